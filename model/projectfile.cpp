@@ -1,0 +1,502 @@
+#include "model/projectfile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <unordered_map>
+#include <vector>
+
+#include "model/imaging.h"
+#include "model/vemodoc.h"
+
+namespace {
+
+const QByteArray kProjectMagic("VEMO1.11");
+const QByteArray kTemplateMagic("VEMT1.00");
+constexpr int kProjectStringLimit = 260;
+constexpr int kTemplateStringLimit = 256;
+constexpr int kMinImageBlock = 1000;
+constexpr int kAnchorEntrySize = 36;
+constexpr int kSpanSize = 12;
+
+enum Tag : uint16_t {
+    TagName = 0, TagOwner = 1, TagDepth = 2, TagKind = 3, TagRect = 4, TagVisible = 6,
+    TagLeftImage = 16, TagRightImage = 17, TagContour = 18, TagSpans = 20,
+};
+
+// ---------------------------------------------------------------- writing
+
+class Writer {
+public:
+    explicit Writer(QIODevice* d) : m_device(d) {}
+    bool ok() const { return m_ok; }
+    void bytes(const QByteArray& b) { bytes(b.constData(), b.size()); }
+    void bytes(const char* p, qint64 n)
+    {
+        if (m_ok && m_device->write(p, n) != n)
+            m_ok = false;
+    }
+    template <typename T> void value(T v)
+    {
+        T le = qToLittleEndian(v);
+        bytes(reinterpret_cast<const char*>(&le), sizeof le);
+    }
+    void f32(float v)
+    {
+        quint32 bits;
+        std::memcpy(&bits, &v, 4);
+        value<quint32>(bits);
+    }
+    void tag(Tag t) { value<quint16>(t); }
+    void string(const QString& s)
+    {
+        value<quint32>(quint32(2 * s.size() + 2));
+        for (QChar c : s)
+            value<quint16>(c.unicode());
+        value<quint16>(0);
+    }
+    void image(const QImage& image)
+    {
+        QByteArray block;
+        QBuffer buffer(&block);
+        buffer.open(QIODevice::WriteOnly);
+        if (!img::encode(image, &buffer, "image/png")) {
+            m_ok = false;
+            return;
+        }
+        if (block.size() < kMinImageBlock)
+            block.append(kMinImageBlock - block.size(), '\0');
+        value<quint32>(quint32(block.size()));
+        bytes(block);
+    }
+
+private:
+    QIODevice* m_device;
+    bool m_ok = true;
+};
+
+int32_t idOf(const Anchor* a) { return a ? a->id : -1; }
+
+void writeLayer(Writer& w, const Layer& layer)
+{
+    w.tag(TagName);
+    w.string(layer.name);
+    w.tag(TagOwner);
+    w.string(layer.ownerName);
+    w.tag(TagDepth);
+    w.value<qint32>(layer.depth);
+    w.tag(TagKind);
+    w.value<quint16>(layer.kind);
+    w.tag(TagRect);
+    w.f32(layer.x);
+    w.f32(layer.y);
+    w.f32(layer.width);
+    w.f32(layer.height);
+    w.tag(TagVisible);
+    w.value<qint32>(layer.visible);
+    if (!layer.leftImage.isNull()) {
+        w.tag(TagLeftImage);
+        w.image(layer.leftImage);
+    }
+    if (!layer.rightImage.isNull()) {
+        w.tag(TagRightImage);
+        w.image(layer.rightImage);
+    }
+    if (const ContourSet* set = layer.contour.get()) {
+        w.tag(TagContour);
+        w.value<qint32>(set->anchorCount);
+        w.value<qint32>(set->nextId);
+        forEachPreOrder(set->root, [&](Anchor* a) {
+            w.value<qint32>(a->id);
+            w.f32(a->frontX);
+            w.f32(a->frontY);
+            w.f32(a->sideX);
+            w.f32(a->sideY);
+            w.value<qint32>(idOf(a->prev));
+            w.value<qint32>(idOf(a->next));
+            w.value<qint32>(idOf(a->branch));
+            w.value<qint32>(idOf(a->joinTo));
+        });
+    }
+    if (!layer.spans.empty()) {
+        w.tag(TagSpans);
+        w.value<quint32>(quint32(layer.spans.size()));
+        for (const Span& s : layer.spans) {
+            w.value<qint32>(s.x);
+            w.value<qint32>(s.y);
+            w.value<qint32>(s.shift);
+        }
+    }
+}
+
+bool writeLayers(Writer& w, const CVemoDoc& doc)
+{
+    doc.forEachLayer([&](Layer* layer) { writeLayer(w, *layer); });
+    return w.ok();
+}
+
+// ---------------------------------------------------------------- reading
+
+// Every count read from the file is checked against the bytes that are left
+// before anything is allocated for it.
+class Reader {
+public:
+    explicit Reader(QIODevice* d) : m_device(d) {}
+    qint64 remaining() const { return m_device->isSequential() ? m_device->bytesAvailable() : m_device->size() - m_device->pos(); }
+    bool atEnd() const { return remaining() <= 0; }
+    bool bytes(char* p, qint64 n) { return n >= 0 && n <= remaining() && m_device->read(p, n) == n; }
+    bool bytes(QByteArray& out, qint64 n)
+    {
+        if (n < 0 || n > remaining())
+            return false;
+        try {
+            out.resize(n);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return out.size() == n && m_device->read(out.data(), n) == n;
+    }
+    template <typename T> bool value(T& v)
+    {
+        T le;
+        if (!bytes(reinterpret_cast<char*>(&le), sizeof le))
+            return false;
+        v = qFromLittleEndian(le);
+        return true;
+    }
+    bool f32(float& v)
+    {
+        quint32 bits;
+        if (!value(bits))
+            return false;
+        std::memcpy(&v, &bits, 4);
+        return true;
+    }
+    bool string(QString& s, int limit)
+    {
+        quint32 count;
+        if (!value(count) || count > quint32(limit) || count < 2 || count % 2 != 0 || count > remaining())
+            return false;
+        QByteArray raw;
+        if (!bytes(raw, count))
+            return false;
+        const int chars = int(count / 2) - 1;
+        QString text(chars, Qt::Uninitialized);
+        for (int i = 0; i < chars; ++i)
+            text[i] = QChar(qFromLittleEndian<quint16>(raw.constData() + 2 * i));
+        // A terminator inside the count ends the text early, as a C string would.
+        const int nul = text.indexOf(QChar(0));
+        s = nul < 0 ? text : text.left(nul);
+        return true;
+    }
+
+private:
+    QIODevice* m_device;
+};
+
+struct Options {
+    int stringLimit;
+    const char* noMemory;
+};
+
+enum class Step { Ok, Damaged, NoMemory };
+
+Step readContour(Reader& r, Layer& layer)
+{
+    qint32 count, nextId;
+    if (!r.value(count) || !r.value(nextId) || count < 0 || qint64(count) * kAnchorEntrySize > r.remaining())
+        return Step::Damaged;
+    struct Links { qint32 prev, next, branch, join; };
+    std::vector<Anchor*> anchors;
+    std::vector<Links> links;
+    auto discard = [&] { for (Anchor* a : anchors) delete a; };
+    try {
+        anchors.reserve(size_t(count));
+        links.reserve(size_t(count));
+    } catch (const std::bad_alloc&) {
+        return Step::NoMemory;
+    }
+    for (qint32 i = 0; i < count; ++i) {
+        auto* a = new Anchor;
+        anchors.push_back(a);
+        Links l;
+        if (!r.value(a->id) || !r.f32(a->frontX) || !r.f32(a->frontY) || !r.f32(a->sideX) || !r.f32(a->sideY)
+            || !r.value(l.prev) || !r.value(l.next) || !r.value(l.branch) || !r.value(l.join)) {
+            discard();
+            return Step::Damaged;
+        }
+        links.push_back(l);
+    }
+    // Ids resolve to the first anchor read with that id; next looks only
+    // among the anchors read after the entry.
+    std::unordered_map<qint32, size_t> firstIndex;
+    for (size_t i = 0; i < anchors.size(); ++i)
+        firstIndex.emplace(anchors[i]->id, i);
+    auto find = [&](qint32 id) -> Anchor* {
+        if (id == -1)
+            return nullptr;
+        auto it = firstIndex.find(id);
+        return it == firstIndex.end() ? nullptr : anchors[it->second];
+    };
+    for (size_t i = 0; i < anchors.size(); ++i) {
+        Anchor* a = anchors[i];
+        a->joinTo = find(links[i].join);
+        a->branch = find(links[i].branch);
+        if (links[i].next != -1)
+            for (size_t j = i + 1; j < anchors.size(); ++j)
+                if (anchors[j]->id == links[i].next) {
+                    a->next = anchors[j];
+                    break;
+                }
+    }
+    // The set owns what it reaches through next and branch, so those links
+    // must form one tree from the first anchor; anything else would share
+    // or lose anchors. prev is the tree parent.
+    std::unordered_map<Anchor*, int> parents;
+    for (Anchor* a : anchors) {
+        for (Anchor* child : {a->next, a->branch}) {
+            if (!child)
+                continue;
+            if (++parents[child] > 1 || child == anchors.front()) {
+                discard();
+                return Step::Damaged;
+            }
+            child->prev = a;
+        }
+    }
+    if (anchors.size() > 1 && int(parents.size()) != count - 1) {
+        discard();
+        return Step::Damaged;
+    }
+    // With one parent each, a set of anchors not reached from the first one
+    // would be a cycle; count what the first anchor reaches.
+    qint32 reached = 0;
+    if (!anchors.empty()) {
+        // Walk without following a cycle forever: at most count steps.
+        std::vector<Anchor*> pending{anchors.front()};
+        while (!pending.empty() && reached <= count) {
+            Anchor* a = pending.back();
+            pending.pop_back();
+            ++reached;
+            if (a->next) pending.push_back(a->next);
+            if (a->branch) pending.push_back(a->branch);
+        }
+    }
+    if (reached != count) {
+        discard();
+        return Step::Damaged;
+    }
+    auto set = std::make_unique<ContourSet>();
+    set->anchorCount = count;
+    set->nextId = nextId;
+    set->root = anchors.empty() ? nullptr : anchors.front();
+    layer.contour = std::move(set);
+    return Step::Ok;
+}
+
+Step readImage(Reader& r, QImage& out)
+{
+    quint32 count;
+    if (!r.value(count) || count > r.remaining())
+        return Step::Damaged;
+    QByteArray block;
+    if (!r.bytes(block, count))
+        return Step::NoMemory;
+    bool noMemory = false;
+    QImage image = img::decodeBytes(block, &noMemory);
+    if (image.isNull())
+        return noMemory ? Step::NoMemory : Step::Damaged;
+    out = image;
+    return Step::Ok;
+}
+
+Step readSpans(Reader& r, Layer& layer)
+{
+    quint32 count;
+    if (!r.value(count) || qint64(count) * kSpanSize > r.remaining())
+        return Step::Damaged;
+    std::vector<Span> spans;
+    try {
+        spans.resize(count);
+    } catch (const std::bad_alloc&) {
+        return Step::NoMemory;
+    }
+    for (Span& s : spans)
+        if (!r.value(s.x) || !r.value(s.y) || !r.value(s.shift))
+            return Step::Damaged;
+    layer.spans = std::move(spans);
+    return Step::Ok;
+}
+
+void link(CVemoDoc& doc, Layer* layer)
+{
+    if (!doc.lastLayer) {
+        doc.firstLayer = doc.lastLayer = layer;
+        layer->prev = layer->next = nullptr;
+    } else if (!layer->ownerName.isEmpty()) {
+        CVemoDoc::appendSubLayer(doc.lastLayer, layer);
+    } else {
+        doc.appendTopLayer(layer);
+    }
+}
+
+// Reads tagged layer items to the end. A layer joins the tree when its owner
+// name is read; one that never got that far is dropped.
+LoadResult readLayers(Reader& r, CVemoDoc& doc, const Options& opt)
+{
+    std::unique_ptr<Layer> pending;   // created, not yet linked
+    Layer* current = nullptr;
+    auto stop = [&](const QString& message) { return LoadResult{true, false, message}; };
+    const QString damaged = QString::fromUtf8(fileText::kOpenError);
+    const QString noMemory = QString::fromUtf8(opt.noMemory);
+
+    while (!r.atEnd()) {
+        quint16 tag;
+        if (!r.value(tag))
+            return stop(damaged);
+        if (tag == TagName) {
+            pending.reset(CVemoDoc::newLayer());
+            current = pending.get();
+            if (!r.string(current->name, opt.stringLimit))
+                return stop(damaged);
+            continue;
+        }
+        if (!current)
+            return stop(damaged);
+        Step step = Step::Ok;
+        switch (tag) {
+        case TagOwner:
+            // A second owner item would link the layer twice.
+            if (!pending || !r.string(current->ownerName, opt.stringLimit))
+                return stop(damaged);
+            link(doc, pending.release());
+            break;
+        case TagDepth:
+            if (!r.value(current->depth)) return stop(damaged);
+            break;
+        case TagKind:
+            if (!r.value(current->kind)) return stop(damaged);
+            break;
+        case TagRect:
+            if (!r.f32(current->x) || !r.f32(current->y) || !r.f32(current->width) || !r.f32(current->height))
+                return stop(damaged);
+            break;
+        case TagVisible:
+            if (!r.value(current->visible)) return stop(damaged);
+            break;
+        case TagLeftImage:
+            step = readImage(r, current->leftImage);
+            break;
+        case TagRightImage:
+            step = readImage(r, current->rightImage);
+            break;
+        case TagContour:
+            step = readContour(r, *current);
+            break;
+        case TagSpans:
+            step = readSpans(r, *current);
+            break;
+        default:
+            return stop(damaged);
+        }
+        if (step == Step::Damaged)
+            return stop(damaged);
+        if (step == Step::NoMemory)
+            return stop(noMemory);
+    }
+    return {true, true, {}};
+}
+
+bool readMagic(Reader& r, const QByteArray& magic)
+{
+    QByteArray head;
+    return r.bytes(head, magic.size()) && head == magic;
+}
+
+template <typename Write> SaveResult saveAtomically(const QString& path, Write write)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !write(&file) || !file.commit())
+        return {false, QString::fromUtf8(fileText::kSaveError)};
+    return {true, {}};
+}
+
+} // namespace
+
+LoadResult loadProject(CVemoDoc& doc, QIODevice* device)
+{
+    Reader r(device);
+    if (!readMagic(r, kProjectMagic))
+        return {true, false, QString::fromUtf8(fileText::kBadVersion)};
+    float w, h, lpi;
+    qint32 unit;
+    if (!r.f32(w) || !r.f32(h) || !r.f32(lpi) || !r.value(unit))
+        return {true, false, QString::fromUtf8(fileText::kOpenError)};
+    doc.canvasWidth = w;
+    doc.canvasHeight = h;
+    doc.lpi = lpi;
+    doc.unit = unit;
+    return readLayers(r, doc, {kProjectStringLimit, fileText::kProjectNoMemory});
+}
+
+LoadResult loadProject(CVemoDoc& doc, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadResult::refused(QString::fromUtf8(fileText::kOpenError));
+    return loadProject(doc, &file);
+}
+
+LoadResult loadTemplate(CVemoDoc& doc, QIODevice* device)
+{
+    Reader r(device);
+    if (!readMagic(r, kTemplateMagic))
+        return LoadResult::refused(QString::fromUtf8(fileText::kBadVersion));
+    return readLayers(r, doc, {kTemplateStringLimit, fileText::kTemplateNoMemory});
+}
+
+LoadResult loadTemplate(CVemoDoc& doc, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadResult::refused(QString::fromUtf8(fileText::kOpenError));
+    return loadTemplate(doc, &file);
+}
+
+bool writeProject(const CVemoDoc& doc, QIODevice* device)
+{
+    Writer w(device);
+    w.bytes(kProjectMagic);
+    w.f32(doc.canvasWidth);
+    w.f32(doc.canvasHeight);
+    w.f32(doc.lpi);
+    w.value<qint32>(doc.unit);
+    return writeLayers(w, doc);
+}
+
+bool writeTemplate(const CVemoDoc& doc, QIODevice* device)
+{
+    Writer w(device);
+    w.bytes(kTemplateMagic);
+    return writeLayers(w, doc);
+}
+
+SaveResult saveProject(CVemoDoc& doc, const QString& path)
+{
+    SaveResult result = saveAtomically(path, [&](QIODevice* d) { return writeProject(doc, d); });
+    if (result.ok)
+        doc.changed = 0;
+    return result;
+}
+
+SaveResult saveTemplate(const CVemoDoc& doc, const QString& path)
+{
+    return saveAtomically(path, [&](QIODevice* d) { return writeTemplate(doc, d); });
+}
+
+double zoomAfterLoad(const CVemoDoc& doc, double currentZoom)
+{
+    return doc.canvasHeight > 8 ? 8.0 / doc.canvasHeight : currentZoom;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The project document: four settings and the two-level layer tree. The
+// document owns every layer; views and tools borrow them while they run.
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+#include "model/layer.h"
+
+struct LoadResult;
+
+class CVemoDoc : public QObject {
+    Q_OBJECT
+public:
+    static constexpr float kDefaultCanvasWidth = 6.0f;
+    static constexpr float kDefaultCanvasHeight = 9.0f;
+    static constexpr float kDefaultLpi = 32.0f;
+    static const QString kNewProjectName;   // "新项目"
+
+    explicit CVemoDoc(QObject* parent = nullptr);
+    ~CVemoDoc() override;
+    CVemoDoc(const CVemoDoc&) = delete;
+    CVemoDoc& operator=(const CVemoDoc&) = delete;
+
+    float canvasWidth = kDefaultCanvasWidth;
+    float canvasHeight = kDefaultCanvasHeight;
+    float lpi = kDefaultLpi;
+    int32_t unit = 0;                 // 0 inch, 1 cm, 2 mm
+    QString projectName;
+    int32_t changed = 0;
+    Layer* firstLayer = nullptr;
+    Layer* lastLayer = nullptr;
+
+    // Tree operations.
+    static Layer* newLayer();
+    void insertTopLayerFront(Layer* layer);
+    void appendTopLayer(Layer* layer);
+    static void appendSubLayer(Layer* owner, Layer* layer);
+    static void insertSubLayerFront(Layer* owner, Layer* layer);
+    // Returns false (and changes nothing) for a top-level layer that still has sub-layers.
+    bool unlinkLayer(Layer* layer);
+    // The first top-level layer named like the sub-layer's ownerName;
+    // *duplicate tells whether a second one has that name too.
+    Layer* findOwner(const Layer* subLayer, bool* duplicate = nullptr) const;
+    static void destroyLayer(Layer* layer);
+    // The owner of a sub-layer by position in the tree (null for a top-level layer).
+    Layer* parentOf(const Layer* layer) const;
+    int topLayerCount() const;
+
+    // Life cycle.
+    void onNewDocument();
+    // Checks the ending, loads the file and takes the project name from the path.
+    LoadResult onOpenDocument(const QString& path);
+    // Empties the tree and restores the default settings.
+    void reset();
+
+    // Calls f(layer) for every layer in tree order: a top-level layer, then its sub-layers.
+    template <typename F> void forEachLayer(F&& f) const
+    {
+        for (Layer* top = firstLayer; top;) {
+            Layer* nextTop = top->next;
+            f(top);
+            for (Layer* sub = top->firstChild; sub;) {
+                Layer* nextSub = sub->next;
+                f(sub);
+                sub = nextSub;
+            }
+            top = nextTop;
+        }
+    }
+
+    // Whatever changed the tree or the settings tells the views and panels.
+    void notifyChanged() { Q_EMIT documentChanged(); }
+
+Q_SIGNALS:
+    void documentChanged();
+
+private:
+    void destroyTree();
+};
+
+// The file name at the end of a path: the part after its last '/'.
+QString fileNameOf(const QString& path);
+// The lower-cased last n characters of a path (how file types are told apart).
+QString pathEnding(const QString& path, int n = 4);

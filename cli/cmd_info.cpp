@@ -1,0 +1,29 @@
+#include <QJsonObject>
+
+#include "cli/command.h"
+#include "model/projectjson.h"
+#include "model/vemodoc.h"
+
+namespace {
+
+int run(const QStringList& arguments)
+{
+    cli::Parser parser(QStringLiteral("info"), QStringLiteral("Prints a project (.vmx) or template (.vmt) as JSON: settings, "
+                                                               "every layer in tree order, image sizes, spans and contour sets."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("project or template file"));
+    int code = 0;
+    if (!parser.parse(arguments, &code, 1, 1))
+        return code;
+    const QString path = parser.positionalArguments().at(0);
+    CVemoDoc doc;
+    QString message;
+    const bool ok = cli::openProject(doc, path, &message);
+    const bool isTemplate = pathEnding(path, 4) == QLatin1String(".vmt");
+    // Print what was read even from a damaged file, then report the damage.
+    cli::printJson(projectToJson(doc, !isTemplate));
+    return ok ? 0 : cli::fail(message);
+}
+
+} // namespace
+
+VEMO_CLI_COMMAND("info", "print a project or template as JSON", run);

@@ -1,0 +1,93 @@
+#include "cli/command.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+#include "model/projectfile.h"
+#include "model/vemodoc.h"
+
+namespace cli {
+
+namespace {
+QList<Command>& table()
+{
+    static QList<Command> list;
+    return list;
+}
+} // namespace
+
+bool registerCommand(const Command& command)
+{
+    table().append(command);
+    return true;
+}
+
+const QList<Command>& commands() { return table(); }
+
+Parser::Parser(const QString& command, const QString& description) : m_command(command)
+{
+    setApplicationDescription(description);
+    addHelpOption();
+}
+
+bool Parser::parse(const QStringList& arguments, int* exitCode, int minPositional, int maxPositional)
+{
+    QStringList args = arguments;
+    args[0] = QStringLiteral("vemo-cli ") + m_command;
+    if (!QCommandLineParser::parse(args)) {
+        std::fprintf(stderr, "vemo-cli %s: %s\n", qPrintable(m_command), qPrintable(errorText()));
+        *exitCode = 2;
+        return false;
+    }
+    if (isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(helpText()), stdout);
+        *exitCode = 0;
+        return false;
+    }
+    const int n = positionalArguments().size();
+    if (n < minPositional || (maxPositional >= 0 && n > maxPositional)) {
+        std::fprintf(stderr, "vemo-cli %s: wrong number of arguments\n\n%s", qPrintable(m_command), qPrintable(helpText()));
+        *exitCode = 2;
+        return false;
+    }
+    return true;
+}
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "vemo-cli: %s\n", message.toUtf8().constData());
+    return 1;
+}
+
+void printJson(const QJsonObject& object)
+{
+    std::fputs(QJsonDocument(object).toJson(QJsonDocument::Indented).constData(), stdout);
+}
+
+bool openProject(CVemoDoc& doc, const QString& path, QString* message)
+{
+    const QString ending = pathEnding(path, 4);
+    LoadResult result;
+    if (ending == QLatin1String(".vmt")) {
+        result = loadTemplate(doc, path);
+    } else {
+        result = doc.onOpenDocument(path);
+    }
+    if (!result.complete) {
+        *message = (result.message.isEmpty() ? QString::fromUtf8(fileText::kOpenError) : result.message) + " (" + path + ")";
+        return false;
+    }
+    return true;
+}
+
+bool saveProjectTo(CVemoDoc& doc, const QString& path, QString* message)
+{
+    const SaveResult result = saveProject(doc, path);
+    if (!result.ok)
+        *message = result.message + " (" + path + ")";
+    return result.ok;
+}
+
+} // namespace cli

@@ -1,0 +1,52 @@
+#pragma once
+// The command table of vemo-cli. Each command lives in its own file and
+// registers itself with VEMO_CLI_COMMAND; main() dispatches on the first word.
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+class CVemoDoc;
+
+namespace cli {
+
+using RunFn = int (*)(const QStringList& arguments);   // arguments[0] is the command name
+
+struct Command {
+    const char* name;
+    const char* summary;
+    RunFn run;
+};
+
+bool registerCommand(const Command& command);
+const QList<Command>& commands();
+
+// A parser with --help and the command's description; parse() handles
+// --help (prints, returns false with *exitCode 0) and errors (prints,
+// *exitCode 2).
+class Parser : public QCommandLineParser {
+public:
+    Parser(const QString& command, const QString& description);
+    bool parse(const QStringList& arguments, int* exitCode, int minPositional, int maxPositional);
+    QString commandName() const { return m_command; }
+
+private:
+    QString m_command;
+};
+
+// Prints "vemo-cli <command>: message" on stderr and returns 1.
+int fail(const QString& message);
+void printJson(const class QJsonObject& object);
+
+// Loads a .vmx or .vmt into an empty document; false with a message when
+// the file could not be read to its end.
+bool openProject(CVemoDoc& doc, const QString& path, QString* message);
+// Saves atomically; false with a message on failure.
+bool saveProjectTo(CVemoDoc& doc, const QString& path, QString* message);
+
+} // namespace cli
+
+#define VEMO_CLI_CONCAT2(a, b) a##b
+#define VEMO_CLI_CONCAT(a, b) VEMO_CLI_CONCAT2(a, b)
+#define VEMO_CLI_COMMAND(name, summary, fn) \
+    static const bool VEMO_CLI_CONCAT(registered_, __LINE__) = ::cli::registerCommand({name, summary, fn})

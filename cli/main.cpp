@@ -1,0 +1,50 @@
+// vemo-cli: batch use of the Vemo core. Every picture the program makes can
+// be written to a file from here.
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/command.h"
+
+namespace {
+void usage(FILE* out)
+{
+    std::fputs("Usage: vemo-cli COMMAND [options] [arguments]\n\nCommands:\n", out);
+    for (const cli::Command& c : cli::commands())
+        std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+    std::fputs("\nvemo-cli COMMAND --help shows a command's options.\n", out);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Fonts and painting need a GUI application, but never a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // Qt warns on every start without one; a private folder of our own quiets it.
+        const QByteArray dir = QDir::tempPath().toUtf8() + "/vemo-runtime-" + QByteArray::number(getuid());
+        if (QDir().mkpath(QString::fromUtf8(dir)))
+            QFile::setPermissions(QString::fromUtf8(dir), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", dir);
+    }
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("vemo-cli"));
+    const QStringList args = QGuiApplication::arguments().mid(1);
+    if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
+        usage(stdout);
+        return args.isEmpty() ? 2 : 0;
+    }
+    for (const cli::Command& c : cli::commands())
+        if (args[0] == QLatin1String(c.name))
+            return c.run(args);
+    std::fprintf(stderr, "vemo-cli: unknown command '%s'\n\n", qPrintable(args[0]));
+    usage(stderr);
+    return 2;
+}

@@ -1,0 +1,141 @@
+#include "model/projectjson.h"
+
+#include <QJsonDocument>
+
+#include <unordered_map>
+
+#include "model/imaging.h"
+#include "model/vemodoc.h"
+
+namespace {
+
+QJsonValue imageJson(const QImage& image)
+{
+    if (image.isNull())
+        return QJsonValue::Null;
+    return QJsonObject{{"width", image.width()},
+                       {"height", image.height()},
+                       {"dpiX", qRound(img::dpiX(image) * 100) / 100.0},
+                       {"dpiY", qRound(img::dpiY(image) * 100) / 100.0}};
+}
+
+int idOf(const Anchor* a) { return a ? a->id : -1; }
+
+QJsonObject layerJson(const Layer& l)
+{
+    QJsonObject o{{"name", l.name},
+                  {"ownerName", l.ownerName},
+                  {"visible", l.visible},
+                  {"kind", int(l.kind)},
+                  {"x", double(l.x)},
+                  {"y", double(l.y)},
+                  {"width", double(l.width)},
+                  {"height", double(l.height)},
+                  {"depth", l.depth},
+                  {"leftImage", imageJson(l.leftImage)},
+                  {"rightImage", imageJson(l.rightImage)},
+                  {"spanCount", l.spanCount()}};
+    o["contour"] = l.contour ? QJsonValue(contourToJson(*l.contour)) : QJsonValue::Null;
+    QJsonArray children;
+    for (const Layer* sub = l.firstChild; sub; sub = sub->next)
+        children.append(layerJson(*sub));
+    if (!l.ownerName.isEmpty() || l.firstChild)
+        o["subLayers"] = children;
+    return o;
+}
+
+} // namespace
+
+QJsonObject contourToJson(const ContourSet& set)
+{
+    QJsonArray anchors;
+    forEachPreOrder(set.root, [&](Anchor* a) {
+        anchors.append(QJsonObject{{"id", a->id},
+                                   {"front", QJsonArray{double(a->frontX), double(a->frontY)}},
+                                   {"side", QJsonArray{double(a->sideX), double(a->sideY)}},
+                                   {"prev", idOf(a->prev)},
+                                   {"next", idOf(a->next)},
+                                   {"branch", idOf(a->branch)},
+                                   {"joinTo", idOf(a->joinTo)}});
+    });
+    return QJsonObject{{"anchorCount", set.anchorCount}, {"nextId", set.nextId}, {"anchors", anchors}};
+}
+
+QJsonObject projectToJson(const CVemoDoc& doc, bool withSettings)
+{
+    QJsonObject o;
+    if (withSettings) {
+        o["projectName"] = doc.projectName;
+        o["canvasWidth"] = double(doc.canvasWidth);
+        o["canvasHeight"] = double(doc.canvasHeight);
+        o["lpi"] = double(doc.lpi);
+        o["unit"] = doc.unit;
+    }
+    QJsonArray layers;
+    for (const Layer* top = doc.firstLayer; top; top = top->next)
+        layers.append(layerJson(*top));
+    o["layers"] = layers;
+    return o;
+}
+
+ContourSet* contourFromJson(const QJsonObject& json, QString* error)
+{
+    const QJsonArray list = json.value("anchors").toArray();
+    auto set = std::make_unique<ContourSet>();
+    std::unordered_map<int, Anchor*> byId;
+    std::vector<std::pair<Anchor*, QJsonObject>> entries;
+    int maxId = -1;
+    for (const QJsonValue& v : list) {
+        const QJsonObject o = v.toObject();
+        const QJsonArray f = o.value("front").toArray(), s = o.value("side").toArray();
+        auto* a = new Anchor;
+        a->id = o.value("id").toInt(-1);
+        a->frontX = float(f.at(0).toDouble());
+        a->frontY = float(f.at(1).toDouble());
+        a->sideX = float(s.at(0).toDouble(a->frontX));
+        a->sideY = float(s.at(1).toDouble(a->frontY));
+        entries.emplace_back(a, o);
+        if (a->id < 0 || byId.count(a->id)) {
+            for (auto& e : entries)
+                delete e.first;
+            if (error)
+                *error = QStringLiteral("anchor ids must be unique and not negative");
+            return nullptr;
+        }
+        byId[a->id] = a;
+        maxId = std::max(maxId, a->id);
+    }
+    auto find = [&](const QJsonObject& o, const char* key) -> Anchor* {
+        auto it = byId.find(o.value(key).toInt(-1));
+        return it == byId.end() ? nullptr : it->second;
+    };
+    std::unordered_map<Anchor*, int> parents;
+    bool ok = true;
+    for (auto& [a, o] : entries) {
+        a->next = find(o, "next");
+        a->branch = find(o, "branch");
+        a->joinTo = find(o, "joinTo");
+        for (Anchor* child : {a->next, a->branch})
+            if (child) {
+                ok = ok && ++parents[child] == 1 && child != entries.front().first;
+                child->prev = a;
+            }
+    }
+    // One tree from the first anchor: every other anchor has one parent and is reached.
+    int reached = 0;
+    if (ok && !entries.empty()) {
+        reached = 0;
+        forEachPreOrder(entries.front().first, [&](Anchor*) { ++reached; });
+    }
+    if (!ok || reached != int(entries.size())) {
+        for (auto& e : entries)
+            delete e.first;
+        if (error)
+            *error = QStringLiteral("the anchors' next and branch links do not form one tree from the first anchor");
+        return nullptr;
+    }
+    set->root = entries.empty() ? nullptr : entries.front().first;
+    set->anchorCount = int(entries.size());
+    set->nextId = std::max(json.value("nextId").toInt(0), maxId + 1);
+    return set.release();
+}

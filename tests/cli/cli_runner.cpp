@@ -1,0 +1,22 @@
+#include "cli_runner.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+
+QJsonObject CliResult::json() const
+{
+    return QJsonDocument::fromJson(out).object();
+}
+
+CliResult runCli(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(VEMO_CLI), arguments);
+    CliResult r;
+    if (!process.waitForFinished(120000))
+        return r;
+    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = process.readAllStandardOutput();
+    r.err = process.readAllStandardError();
+    return r;
+}

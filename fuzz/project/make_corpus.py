@@ -1,0 +1,39 @@
+#!/usr/bin/env python3
+"""Writes the fuzz seed corpus: small projects and templates in the file
+format, each prefixed by the byte that picks the loader (0 project, 1 template)."""
+import struct, sys, zlib, os
+
+def png(w, h):
+    raw = b''.join(b'\0' + b''.join(bytes((x * 40 % 256, y * 60 % 256, 90, 255)) for x in range(w)) for y in range(h))
+    def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))
+    return b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)) + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b'')
+
+def s(text):
+    b = text.encode('utf-16le') + b'\0\0'
+    return struct.pack('<I', len(b)) + b
+
+def layer(name, owner='', depth=0, kind=1, image=True, contour=None, spans=None):
+    out = struct.pack('<H', 0) + s(name) + struct.pack('<H', 1) + s(owner)
+    out += struct.pack('<Hi', 2, depth) + struct.pack('<HH', 3, kind) + struct.pack('<H4f', 4, 0.5, 1, 2, 3) + struct.pack('<Hi', 6, 1)
+    if image:
+        block = png(3, 2)
+        block += b'\0' * max(0, 1000 - len(block))
+        out += struct.pack('<HI', 16, len(block)) + block
+    if contour is not None:
+        out += struct.pack('<Hii', 18, len(contour), 9)
+        for a in contour:
+            out += struct.pack('<i4f4i', *a)
+    if spans:
+        out += struct.pack('<HI', 20, len(spans)) + b''.join(struct.pack('<3i', *sp) for sp in spans)
+    return out
+
+header = b'VEMO1.11' + struct.pack('<fffi', 6, 9, 32, 0)
+contour = [(0, 1, 1, 1, 1, -1, 1, -1, 2), (1, 5, 1, 6, 1, 0, 2, 3, -1), (3, 4, 4, 5, 4, 1, -1, -1, 1), (2, 5, 5, 5, 5, 1, -1, -1, 0)]
+seeds = {
+    'empty.bin': b'\0' + header,
+    'layers.bin': b'\0' + header + layer('A') + layer('a1', 'A', 3, 0x12, True, contour, [(1, 2, 3), (4, 5, -6)]) + layer('B', image=False),
+    'template.bin': b'\1' + b'VEMT1.00' + layer('T') + layer('t', 'T', kind=0x14, image=False, contour=[]),
+}
+os.makedirs(sys.argv[1], exist_ok=True)
+for name, data in seeds.items():
+    open(os.path.join(sys.argv[1], name), 'wb').write(data)

@@ -104,8 +104,12 @@ CMainFrame::CMainFrame(DocumentManager* manager, QWidget* parent)
 CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
+    // Nothing may call back into the frame once its destructor has run.
+    m_mdi->disconnect(this);
+    m_manager->disconnect(this);
     // The project windows go first, while the manager still knows them.
-    for (QMdiSubWindow* w : m_mdi->subWindowList())
+    // (Closed windows waiting for their deferred deletion count too.)
+    for (CChildFrame* w : m_mdi->findChildren<CChildFrame*>())
         delete w;
 }
 

@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "model/layer.h"
+
 class CChildFrame;
 class CVemoDoc;
 class CVemoView;
@@ -17,7 +19,6 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
-struct Layer;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT

@@ -11,13 +11,13 @@
 #include <atomic>
 #include <memory>
 
+#include "model/layer.h"
 #include "view/viewgeometry.h"
 
 class CVemoDoc;
 class QProgressBar;
 class QTimer;
 class QThread;
-struct Layer;
 
 class CVemoView : public QAbstractScrollArea {
     Q_OBJECT

@@ -1,0 +1,253 @@
+// The view's editing, keying and export commands with their messages.
+
+#include <gtest/gtest.h>
+
+#include <QImageReader>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "app/commandids.h"
+#include "fixtures.h"
+#include "guiharness.h"
+
+namespace {
+
+struct CommandView : ViewHarness {
+    Layer* select(Layer* l)
+    {
+        view->setCurrentLayer(l);
+        return l;
+    }
+    QStringList said() const { return prompter.messages(); }
+};
+
+} // namespace
+
+TEST(DeleteCommand, OwnersGoOnlyAfterTheirSubLayers)
+{
+    CommandView h;
+    Layer* owner = addTop(h.doc, "owner", {0, 0, 6, 9}, solidImage(6, 9, 0xFFFFFFFF));
+    Layer* s1 = addSub(owner, "s1", {1, 1, 1, 1});
+    Layer* s2 = addSub(owner, "s2", {2, 2, 1, 1});
+    h.relayout();
+    QSignalSpy removing(h.view.get(), &CVemoView::layerRemoving);
+
+    h.select(owner);
+    h.command(cmd::DeleteLayer);
+    EXPECT_EQ(h.doc.firstLayer, owner);   // still has sub-layers: nothing happens
+    EXPECT_EQ(h.view->currentLayer, owner);
+    EXPECT_EQ(removing.count(), 0);
+
+    h.select(s1);
+    h.command(cmd::DeleteLayer);
+    ASSERT_EQ(removing.count(), 1);
+    EXPECT_EQ(removing.first().at(0).value<Layer*>(), s1);
+    EXPECT_EQ(owner->firstChild, s2);
+    EXPECT_EQ(h.view->currentLayer, nullptr);
+    h.select(s2);
+    h.command(cmd::DeleteLayer);
+    h.select(owner);
+    h.command(cmd::DeleteLayer);
+    EXPECT_EQ(h.doc.firstLayer, nullptr);
+    EXPECT_EQ(h.doc.lastLayer, nullptr);
+    EXPECT_EQ(removing.count(), 3);
+    // An empty project is a black picture and is not marked changed.
+    EXPECT_EQ(h.view->composite.pixel(100, 100), 0xFF000000u);
+    EXPECT_EQ(h.doc.changed, 0);
+    EXPECT_TRUE(h.said().isEmpty());
+
+    h.command(cmd::DeleteLayer);   // nothing selected: nothing happens
+    EXPECT_EQ(removing.count(), 3);
+}
+
+TEST(DeleteCommand, OtherViewsOfTheProjectForgetTheLayer)
+{
+    CommandView h;
+    Layer* l = addTop(h.doc, "l", {1, 1, 1, 1}, solidImage(4, 4, 0xFFFFFFFF));
+    CVemoView second(&h.doc);
+    second.setCurrentLayer(l);
+    h.select(l);
+    h.command(cmd::DeleteLayer);
+    EXPECT_EQ(second.currentLayer, nullptr);
+    EXPECT_FALSE(second.backBuffer().isNull());   // repaints without the layer
+}
+
+TEST(FitCommand, FillsTheCanvasHeightAndMarksTheProject)
+{
+    CommandView h;
+    Layer* l = h.select(addTop(h.doc, "photo", {0, 0, 1, 1}, coordImage(400, 300)));
+    h.command(cmd::FitToGrating);
+    EXPECT_FLOAT_EQ(l->width, 12.0f);
+    EXPECT_FLOAT_EQ(l->height, 9.0f);
+    EXPECT_FLOAT_EQ(l->x, -3.0f);
+    EXPECT_FLOAT_EQ(l->y, 0.0f);
+    EXPECT_EQ(h.doc.changed, 1);
+    EXPECT_TRUE(h.said().isEmpty());
+}
+
+TEST(SwapCommand, TwiceGivesBackTheImages)
+{
+    CommandView h;
+    h.command(cmd::SwapLeftRight);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("必须先选定一个图层,才能左右交换！"));
+    const QImage a = solidImage(10, 10, 0xFFFF0000), b = solidImage(10, 10, 0xFF0000FF);
+    Layer* single = h.select(addTop(h.doc, "single", {0, 0, 6, 9}, a));
+    h.command(cmd::SwapLeftRight);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("没有右图不能进行左右图交换操作!"));
+    EXPECT_EQ(single->leftImage, a);
+
+    Layer* pair = h.select(addTop(h.doc, "pair", {0, 0, 6, 9}, a, b));
+    h.command(cmd::SwapLeftRight);
+    EXPECT_EQ(pair->leftImage, b);
+    EXPECT_EQ(h.view->composite.pixel(50, 50), 0xFF0000FFu);   // the left view shows the swapped image
+    h.command(cmd::SwapLeftRight);
+    EXPECT_EQ(pair->leftImage, a);
+    EXPECT_EQ(pair->rightImage, b);
+    EXPECT_EQ(h.doc.changed, 0);
+}
+
+TEST(ExtendCommand, WidensThePictureAroundItsPlace)
+{
+    CommandView h;
+    h.command(cmd::ExtendEdges);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("没有选择操作内容!"));
+    const QImage photo = coordImage(1000, 500);
+    Layer* l = h.select(addTop(h.doc, "p", {1, 1, 5, 2.5}, photo));
+    Layer* s = addSub(l, "s", {1, 1, 1, 1});
+    h.command(cmd::ExtendEdges);
+    EXPECT_EQ(l->leftImage.size(), QSize(1200, 550));
+    EXPECT_EQ(l->leftImage.pixel(100, 25), photo.pixel(0, 0));
+    EXPECT_EQ(l->leftImage.pixel(50, 12), 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(l->x, 0.5f);
+    EXPECT_FLOAT_EQ(l->y, 0.875f);
+    EXPECT_FLOAT_EQ(l->width, 6.0f);
+    EXPECT_FLOAT_EQ(l->height, 2.75f);
+    EXPECT_EQ(h.doc.changed, 0);
+
+    h.prompter.clear();
+    h.select(s);
+    h.command(cmd::ExtendEdges);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("子图层不能做扩展操作!"));
+}
+
+TEST(SplitCommand, MakesAPairAndAnnouncesTheView)
+{
+    CommandView h;
+    QSignalSpy active(h.view.get(), &CVemoView::viewActivated);
+    Layer* l = h.select(addTop(h.doc, "wide", {0, 0, 6, 3}, coordImage(1001, 400)));
+    h.command(cmd::SplitPair);
+    EXPECT_EQ(l->leftImage.size(), QSize(500, 400));
+    EXPECT_EQ(l->rightImage.size(), QSize(500, 400));
+    EXPECT_FLOAT_EQ(l->width, 6.0f);
+    EXPECT_EQ(l->kind, 1);
+    EXPECT_EQ(active.count(), 1);
+    EXPECT_EQ(h.doc.changed, 0);
+
+    h.command(cmd::SplitPair);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("右图已经存在！"));
+
+    struct Case {
+        const char* expected;
+        std::function<void(CommandView&)> setUp;
+    };
+    const Case cases[] = {
+        {"没有选择操作内容!", [](CommandView& v) { v.select(nullptr); }},
+        {"不能切分子图层!！", [](CommandView& v) {
+             Layer* o = addTop(v.doc, "o", {0, 0, 1, 1}, coordImage(10, 4));
+             v.select(addSub(o, "s", {0, 0, 1, 1}, coordImage(10, 4)));
+         }},
+        {"有子图层不能切分！", [](CommandView& v) {
+             Layer* o = addTop(v.doc, "o2", {0, 0, 1, 1}, coordImage(10, 4));
+             addSub(o, "s", {0, 0, 1, 1});
+             v.select(o);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.setUp(h);
+        h.command(cmd::SplitPair);
+        EXPECT_EQ(h.prompter.lastMessage(), QString::fromUtf8(c.expected));
+    }
+    EXPECT_EQ(active.count(), 1);
+}
+
+TEST(ToolCommands, CheckTheSelectionBeforeOpening)
+{
+    CommandView h;
+    h.command(cmd::PhotoCorrection);
+    ASSERT_EQ(h.prompter.entries().size(), 1);
+    EXPECT_EQ(h.prompter.entries().last().text, QStringLiteral("请选择一个要校正的照片!"));
+    EXPECT_EQ(h.prompter.entries().last().title, QStringLiteral("提示"));
+    Layer* single = h.select(addTop(h.doc, "a", {0, 0, 1, 1}, coordImage(4, 4)));
+    h.command(cmd::PhotoCorrection);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("单张图不需要做校正！"));
+    h.select(addSub(single, "s", {0, 0, 1, 1}, coordImage(4, 4)));
+    h.command(cmd::PhotoCorrection);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("子图层不需要做校正!"));
+
+    h.select(nullptr);
+    h.command(cmd::ContourTool);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("没有选定操作图层!"));
+    h.command(cmd::LocalPatch);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("没有选定操作图层!"));
+
+    // A cut-out sub-layer whose owner's name occurs twice opens nothing.
+    addTop(h.doc, "a", {0, 0, 1, 1}, coordImage(4, 4));
+    Layer* cut = h.select(single->firstChild);
+    ASSERT_EQ(cut->kind, 0x12);
+    h.command(cmd::ContourTool);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("有相同的图层名称存在，请修改文件名后继续编辑!"));
+    EXPECT_EQ(h.prompter.count(ScriptedPrompter::Kind::Dialog), 0);
+    EXPECT_EQ(h.doc.changed, 0);
+}
+
+TEST(KeyingCommands, DoNothingWithoutASelection)
+{
+    CommandView h;
+    addTop(h.doc, "a", {0, 0, 1, 1}, solidImage(4, 4, 0xFFFFFFFF));
+    h.command(cmd::KeyTransparent);
+    h.command(cmd::KeyBlue);
+    EXPECT_TRUE(h.prompter.entries().isEmpty());
+    EXPECT_EQ(h.doc.changed, 0);
+}
+
+TEST(ExportCommands, LayerImagesAreWrittenAsChosen)
+{
+    CommandView h;
+    QTemporaryDir dir;
+    h.command(cmd::ExportLeft);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("必须先选定一个图层,才能导出！"));
+    EXPECT_EQ(h.prompter.count(ScriptedPrompter::Kind::Save), 0);   // no dialog without a layer
+
+    const QImage left = coordImage(30, 20);
+    h.select(addTop(h.doc, "照片.png", {0, 0, 1, 1}, left));
+    const QString path = dir.filePath(QStringLiteral("left.png"));
+    h.prompter.answerSave(path);
+    h.command(cmd::ExportLeft);
+    const ScriptedPrompter::Entry& dialog = h.prompter.entries().last();
+    EXPECT_EQ(dialog.kind, ScriptedPrompter::Kind::Save);
+    EXPECT_EQ(dialog.spec.initialName, QStringLiteral("照片.png"));
+    EXPECT_EQ(dialog.spec.defaultSuffix, QStringLiteral("png"));
+    EXPECT_EQ(dialog.spec.filter, QStringLiteral("png格式|*.png|"));
+    QImage back(path);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), left);
+    EXPECT_EQ(QImageReader(path).format(), "png");
+
+    // A layer without a right image: the dialog opens, nothing is written.
+    const QString right = dir.filePath(QStringLiteral("right.png"));
+    h.prompter.answerSave(right);
+    h.command(cmd::ExportRight);
+    EXPECT_FALSE(QFile::exists(right));
+    EXPECT_EQ(h.prompter.messages().size(), 1);
+
+    // Cancelling writes nothing either.
+    h.command(cmd::ExportLeft);
+    EXPECT_EQ(h.prompter.unexpected(), 1);
+    EXPECT_EQ(h.prompter.messages().size(), 1);
+
+    // A folder that does not exist is reported.
+    h.prompter.answerSave(dir.filePath(QStringLiteral("missing/left.png")));
+    h.command(cmd::ExportLeft);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("文件保存失败！"));
+    EXPECT_EQ(h.doc.changed, 0);
+}

@@ -9,6 +9,8 @@
 #include "app/commandids.h"
 #include "fixtures.h"
 #include "guiharness.h"
+#include "model/projectfile.h"
+#include "view/importservice.h"
 
 namespace {
 
@@ -250,4 +252,48 @@ TEST(ExportCommands, LayerImagesAreWrittenAsChosen)
     h.command(cmd::ExportLeft);
     EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("文件保存失败！"));
     EXPECT_EQ(h.doc.changed, 0);
+}
+
+TEST(ImportCommands, TemplatesAreAppendedAndSelectionsChecked)
+{
+    CommandView h;
+    QTemporaryDir dir;
+    CVemoDoc source;
+    Layer* c = addTop(source, "C", {0, 0, 1, 1}, solidImage(4, 4, 0xFFFFFFFF));
+    addSub(c, "D", {0, 0, 1, 1});
+    const QString tpl = dir.filePath(QStringLiteral("t.vmt"));
+    ASSERT_TRUE(saveTemplate(source, tpl).ok);
+    addTop(h.doc, "A", {0, 0, 1, 1});
+
+    QSignalSpy rebuilt(h.view.get(), &CVemoView::viewActivated);
+    h.prompter.answerOpen({tpl});
+    importing::importCommand(h.doc, h.view.get());
+    h.view->finishRendering();
+    const ScriptedPrompter::Entry& dialog = h.prompter.entries().first();
+    EXPECT_TRUE(dialog.spec.multiple);
+    EXPECT_EQ(dialog.spec.filter, QStringLiteral("图形文件(*.vmt;*.psd;*.bmp;*.jpg;*.png)|*.vmt;*.psd;*.jpg;*.png;*.bmp|"));
+    ASSERT_EQ(h.doc.topLayerCount(), 2);
+    EXPECT_EQ(h.doc.lastLayer->name, QStringLiteral("C"));
+    EXPECT_EQ(h.doc.lastLayer->firstChild->name, QStringLiteral("D"));
+    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_EQ(h.doc.changed, 0);
+    EXPECT_FLOAT_EQ(h.doc.canvasWidth, 6.0f);   // a template carries no canvas
+
+    // A project offered as a template is refused with the version message.
+    const QString project = dir.filePath(QStringLiteral("p.vmx"));
+    ASSERT_TRUE(saveProject(source, project).ok);
+    const QString renamed = dir.filePath(QStringLiteral("p.vmt"));
+    QFile::rename(project, renamed);
+    h.prompter.answerOpen({renamed});
+    importing::importCommand(h.doc, h.view.get());
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("文件打开错误，不支持的版本！"));
+    EXPECT_EQ(h.doc.topLayerCount(), 2);
+
+    h.prompter.clear();
+    h.command(cmd::ImportRight);
+    h.command(cmd::ReplaceLeft);
+    h.command(cmd::ReplaceRight);
+    EXPECT_EQ(h.prompter.messages(), (QStringList{"没有选定操作图层!", "必须先选定一个图层,才能替换左图！",
+                                                  "必须先选定一个图层,才能替换右图！"}));
+    EXPECT_EQ(h.prompter.count(ScriptedPrompter::Kind::Open), 0);
 }

@@ -69,14 +69,14 @@ bool keyBlue(Layer&)
     return false;
 }
 
-ExportResult exportAnaglyph(const CVemoDoc&, const QString&)
+QString exportAnaglyph(const CVemoDoc&, const QString&)
 {
-    return ExportResult::NotAvailable;
+    return QStringLiteral("“导出红蓝”功能尚未完成，暂不可用。");
 }
 
-ExportResult exportPair(const CVemoDoc&, const QString&)
+QString exportPair(const CVemoDoc&, const QString&)
 {
-    return ExportResult::NotAvailable;
+    return QStringLiteral("“导出对图”功能尚未完成，暂不可用。");
 }
 
 } // namespace pictures

@@ -32,10 +32,10 @@ bool available();
 bool keyTransparent(Layer& layer);
 bool keyBlue(Layer& layer);
 
-enum class ExportResult { Written, NoMemory, WriteFailed, NotAvailable };
 // The anaglyph of the canvas at 150 dots per inch, and the left and right
-// views side by side at 300 dots per inch, as JPEG at quality 100.
-ExportResult exportAnaglyph(const CVemoDoc& doc, const QString& path);
-ExportResult exportPair(const CVemoDoc& doc, const QString& path);
+// views side by side at 300 dots per inch, as JPEG at quality 100. Empty
+// when written, else what to tell the user.
+QString exportAnaglyph(const CVemoDoc& doc, const QString& path);
+QString exportPair(const CVemoDoc& doc, const QString& path);
 
 } // namespace pictures

@@ -248,14 +248,10 @@ void CVemoView::onExportLayer(bool left)
         prompter().message(this, QString::fromUtf8(fileText::kSaveError));
 }
 
-static void reportExport(QWidget* owner, pictures::ExportResult result, const QString& what)
+static void reportExport(QWidget* owner, const QString& message)
 {
-    switch (result) {
-    case pictures::ExportResult::Written: break;
-    case pictures::ExportResult::NoMemory: say(owner, kNoMemory); break;
-    case pictures::ExportResult::WriteFailed: prompter().message(owner, QString::fromUtf8(fileText::kSaveError)); break;
-    case pictures::ExportResult::NotAvailable: showNotYetAvailable(owner, what); break;
-    }
+    if (!message.isEmpty())
+        prompter().message(owner, message);
 }
 
 static QString askJpegPath()
@@ -275,7 +271,7 @@ void CVemoView::onExportAnaglyph()
     const QString path = askJpegPath();
     if (path.isEmpty())
         return;
-    reportExport(this, pictures::exportAnaglyph(*m_doc, path), QStringLiteral("导出红蓝"));
+    reportExport(this, pictures::exportAnaglyph(*m_doc, path));
 }
 
 void CVemoView::onExportPair()
@@ -287,5 +283,5 @@ void CVemoView::onExportPair()
     const QString path = askJpegPath();
     if (path.isEmpty())
         return;
-    reportExport(this, pictures::exportPair(*m_doc, path), QStringLiteral("导出对图"));
+    reportExport(this, pictures::exportPair(*m_doc, path));
 }

@@ -42,11 +42,12 @@ static void interimComposite(const CVemoDoc& doc, QImage& target, const Progress
     }
 }
 
-void renderView(const CVemoDoc& doc, bool showLeft, QImage& target, const Progress& progress,
+bool renderView(const CVemoDoc& doc, bool showLeft, QImage& target, const Progress& progress,
                 const std::atomic<bool>* cancel)
 {
     (void)showLeft;
     interimComposite(doc, target, progress, cancel);
+    return true;
 }
 
 bool available()

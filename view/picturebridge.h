@@ -20,8 +20,9 @@ namespace pictures {
 using Progress = std::function<void(int done, int total)>;
 
 // The left (showLeft) or right view of the canvas into target, at the
-// target's resolution; stops early when *cancel becomes true.
-void renderView(const CVemoDoc& doc, bool showLeft, QImage& target, const Progress& progress,
+// target's resolution; may stop early when *cancel becomes true. False when
+// the picture could not be rendered (the target is then not to be shown).
+bool renderView(const CVemoDoc& doc, bool showLeft, QImage& target, const Progress& progress,
                 const std::atomic<bool>* cancel);
 // The red-cyan picture into target. False when anaglyphs cannot be drawn yet.
 bool renderAnaglyph(const CVemoDoc& doc, QImage& target, const Progress& progress,

@@ -384,11 +384,11 @@ void CVemoView::startRender(RenderMode mode)
             total->store(t);
             done->store(d);
         };
-        if (mode == RenderMode::Anaglyph)
-            pictures::renderAnaglyph(*snapshot, result->image, progress, cancel.get());
-        else
-            pictures::renderView(*snapshot, mode == RenderMode::Left, result->image, progress, cancel.get());
-        if (!cancel->load())
+        const bool rendered =
+            mode == RenderMode::Anaglyph
+                ? pictures::renderAnaglyph(*snapshot, result->image, progress, cancel.get())
+                : pictures::renderView(*snapshot, mode == RenderMode::Left, result->image, progress, cancel.get());
+        if (rendered && !cancel->load())
             result->ready.store(true);
     });
     result->thread = thread;

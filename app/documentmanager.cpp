@@ -249,8 +249,7 @@ bool DocumentManager::saveModified(CVemoDoc* doc)
     Entry* e = entryOf(doc);
     if (!e || !doc->changed)
         return true;
-    const QString name = e->path.isEmpty() ? e->title : e->path;
-    switch (prompter().askYesNoCancel(m_owner, QStringLiteral("是否保存对 %1 的更改？").arg(name))) {
+    switch (prompter().askYesNoCancel(m_owner, QStringLiteral("是否保存对 %1 的更改？").arg(e->title))) {
     case Prompter::Answer::Yes: return save(doc);
     case Prompter::Answer::No: return true;
     case Prompter::Answer::Cancel: return false;

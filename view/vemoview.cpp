@@ -93,6 +93,7 @@ bool CVemoView::LayoutCanvas(bool create)
         const int w = int(m_doc->canvasWidth * float(viewgeo::kDpi));
         const int h = int(m_doc->canvasHeight * float(viewgeo::kDpi));
         QImage fresh = img::create(w, h);
+        m_compositeFailed = fresh.isNull();
         if (fresh.isNull()) {
             composite = QImage();
             prompter().message(this, QStringLiteral("光栅设置太大，内存申请失败！"));
@@ -128,7 +129,9 @@ void CVemoView::scrollContentsBy(int, int)
 void CVemoView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    const bool first = composite.isNull();
+    // A composite that could not be made is not tried again by every size
+    // change; the next explicit layout does.
+    const bool first = composite.isNull() && !m_compositeFailed;
     LayoutCanvas(first);
     // The first composite is rendered at once so that a new project shows
     // its canvas.

@@ -127,6 +127,7 @@ private:
 
     CVemoDoc* m_doc;
     viewgeo::Placement m_placement;
+    bool m_compositeFailed = false;
 
     // Rendering off the user-interface thread.
     quint64 m_generation = 0;

@@ -204,6 +204,8 @@ TEST(ViewPaint, LayoutFailureSaysSoAndKeepsNoPicture)
     EXPECT_TRUE(h.view->composite.isNull());
     h.view->Recompose();   // nothing to render into, nothing happens
     EXPECT_FALSE(h.view->isRendering());
+    h.setClient(QSize(900, 450));   // a size change does not ask again
+    EXPECT_EQ(h.prompter.messages().size(), 1);
     EXPECT_EQ(h.view->backBuffer().pixel(500, 250), 0xFF666666u);
 }
 

@@ -12,12 +12,16 @@ namespace exports {
 
 namespace {
 
-QImage canvasBitmap(const CVemoDoc& doc, double dpi, int widthFactor, QString* message)
+// The bitmap an export renders into. Rendering covers every pixel, so it is
+// cleared only when asked (an anaglyph of a project without layers stays transparent).
+QImage canvasBitmap(const CVemoDoc& doc, double dpi, int widthFactor, QString* message, bool clear = false)
 {
     const QSize size = canvasPixelSize(doc, dpi);
     QImage picture;
-    if (size.width() <= INT_MAX / widthFactor)
-        picture = img::create(size.width() * widthFactor, size.height());
+    if (size.width() > 0 && size.height() > 0 && size.width() <= INT_MAX / widthFactor)
+        picture = QImage(size.width() * widthFactor, size.height(), QImage::Format_ARGB32);
+    if (!picture.isNull() && clear)
+        picture.fill(0);
     if (picture.isNull()) {
         if (message)
             *message = QString::fromUtf8(kNoMemory);
@@ -54,7 +58,7 @@ Result written(bool ok)
 
 QImage anaglyphPicture(const CVemoDoc& doc, QString* message, const render::Progress& progress)
 {
-    QImage picture = canvasBitmap(doc, kAnaglyphDpi, 1, message);
+    QImage picture = canvasBitmap(doc, kAnaglyphDpi, 1, message, !doc.firstLayer);
     if (picture.isNull())
         return {};
     if (!RenderAnaglyph(doc, render::RenderTarget::of(picture, kAnaglyphDpi, kAnaglyphDpi), progress))

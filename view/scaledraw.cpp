@@ -158,9 +158,42 @@ struct ScaledDraw::Item {
     int r0 = 0, r1 = 0;       // destination rows r0 … r1 − 1
     double top = 0, rowScale = 0;
     std::vector<Tap> columns;
+    int firstSource = 0, lastSource = -1;   // source columns the taps read
+    bool mixRowsFirst = false;
 
-    void drawRow(QRgb* dst, int y) const;
+    void drawRow(QRgb* dst, int y, std::vector<uint64_t>& mixed) const;
+    void drawRowFourTaps(QRgb* dst, int y) const;
+    void drawRowRowsFirst(QRgb* dst, int y, uint64_t* mixed) const;
 };
+
+namespace {
+
+// Puts a premultiplied sample s over the straight destination pixel.
+inline void blendOver(QRgb& dst, uint64_t s)
+{
+    const uint32_t sa = alphaOf(s);
+    if (sa == 255) {
+        dst = pack(s);
+        return;
+    }
+    if (sa == 0)
+        return;
+    const uint32_t under = dst;
+    const uint32_t da = under >> 24;
+    if (da == 255)
+        dst = pack(s + mul255(expand(under), 255 - sa));
+    else if (da == 0)
+        dst = straight(s);
+    else
+        dst = straight(s + mul255(premultiplied(under), 255 - sa));
+}
+
+inline uint64_t lanesOf(uint32_t p)
+{
+    return p >= 0xFF000000u ? expand(p) : premultiplied(p);
+}
+
+} // namespace
 
 ScaledDraw::ScaledDraw(const std::vector<Placement>& placements, int targetWidth, int targetHeight, double dpiX,
                        double dpiY)
@@ -195,8 +228,16 @@ ScaledDraw::ScaledDraw(const std::vector<Placement>& placements, int targetWidth
         item.rowScale = item.sourceHeight / (bottom - top);
         const double columnScale = item.sourceWidth / (right - left);
         item.columns.resize(size_t(item.c1 - item.c0));
-        for (int i = item.c0; i < item.c1; ++i)
-            item.columns[size_t(i - item.c0)] = tapAt(i, left, columnScale, item.sourceWidth);
+        item.firstSource = item.sourceWidth;
+        for (int i = item.c0; i < item.c1; ++i) {
+            const Tap tap = tapAt(i, left, columnScale, item.sourceWidth);
+            item.columns[size_t(i - item.c0)] = tap;
+            item.firstSource = std::min({item.firstSource, tap.i0, tap.i1});
+            item.lastSource = std::max({item.lastSource, tap.i0, tap.i1});
+        }
+        // Mixing the two source rows once per source column pays while the
+        // picture is not shrunk much; a strongly shrunk one reads few of its columns.
+        item.mixRowsFirst = item.lastSource - item.firstSource + 1 <= 2 * (item.c1 - item.c0);
         m_items.push_back(std::move(item));
     }
 }
@@ -205,14 +246,46 @@ ScaledDraw::~ScaledDraw() = default;
 
 void ScaledDraw::drawRows(uchar* rows, qsizetype bytesPerLine, int y0, int y1) const
 {
+    std::vector<uint64_t> mixed;
     for (const Item& item : m_items) {
         const int from = std::max(y0, item.r0), to = std::min(y1, item.r1);
         for (int y = from; y < to; ++y)
-            item.drawRow(reinterpret_cast<QRgb*>(rows + (y - y0) * bytesPerLine), y);
+            item.drawRow(reinterpret_cast<QRgb*>(rows + (y - y0) * bytesPerLine), y, mixed);
     }
 }
 
-void ScaledDraw::Item::drawRow(QRgb* dst, int y) const
+void ScaledDraw::Item::drawRow(QRgb* dst, int y, std::vector<uint64_t>& mixed) const
+{
+    if (!mixRowsFirst) {
+        drawRowFourTaps(dst, y);
+        return;
+    }
+    const size_t needed = size_t(lastSource - firstSource + 1);
+    if (mixed.size() < needed)
+        mixed.resize(needed);
+    drawRowRowsFirst(dst, y, mixed.data());
+}
+
+void ScaledDraw::Item::drawRowRowsFirst(QRgb* dst, int y, uint64_t* mixed) const
+{
+    const Tap row = tapAt(y, top, rowScale, sourceHeight);
+    const auto* upper = reinterpret_cast<const uint32_t*>(bits + row.i0 * bytesPerLine);
+    const auto* lower = reinterpret_cast<const uint32_t*>(bits + row.i1 * bytesPerLine);
+    // Both source rows mixed into one, premultiplied, over the columns the taps read.
+    if (row.f == 0) {
+        for (int c = firstSource; c <= lastSource; ++c)
+            mixed[c - firstSource] = lanesOf(upper[c]);
+    } else {
+        for (int c = firstSource; c <= lastSource; ++c)
+            mixed[c - firstSource] = lerp(lanesOf(upper[c]), lanesOf(lower[c]), row.f);
+    }
+    const uint64_t* m = mixed - firstSource;
+    const Tap* tap = columns.data();
+    for (int x = c0; x < c1; ++x, ++tap)
+        blendOver(dst[x], lerp(m[tap->i0], m[tap->i1], tap->f));
+}
+
+void ScaledDraw::Item::drawRowFourTaps(QRgb* dst, int y) const
 {
     const Tap row = tapAt(y, top, rowScale, sourceHeight);
     const auto* upper = reinterpret_cast<const uint32_t*>(bits + row.i0 * bytesPerLine);
@@ -223,26 +296,13 @@ void ScaledDraw::Item::drawRow(QRgb* dst, int y) const
         const uint32_t a = upper[tap->i0], b = upper[tap->i1], c = lower[tap->i0], d = lower[tap->i1];
         if ((a & b & c & d) >= 0xFF000000u) {
             // Opaque source: the common case of photographs.
-            const uint64_t mixed = lerp(lerp(expand(a), expand(b), tap->f), lerp(expand(c), expand(d), tap->f), fy);
-            dst[x] = pack(mixed) | 0xFF000000u;
+            const uint64_t mix = lerp(lerp(expand(a), expand(b), tap->f), lerp(expand(c), expand(d), tap->f), fy);
+            dst[x] = pack(mix) | 0xFF000000u;
             continue;
         }
         if ((a | b | c | d) < 0x01000000u)
             continue;
-        const uint64_t s = lerp(lerp(premultiplied(a), premultiplied(b), tap->f),
-                                lerp(premultiplied(c), premultiplied(d), tap->f), fy);
-        const uint32_t sa = alphaOf(s);
-        if (sa == 0)
-            continue;
-        const uint32_t under = dst[x];
-        const uint32_t da = under >> 24;
-        if (da == 255) {
-            dst[x] = pack(s + mul255(expand(under), 255 - sa));
-        } else if (da == 0) {
-            dst[x] = straight(s);
-        } else {
-            dst[x] = straight(s + mul255(premultiplied(under), 255 - sa));
-        }
+        blendOver(dst[x], lerp(lerp(lanesOf(a), lanesOf(b), tap->f), lerp(lanesOf(c), lanesOf(d), tap->f), fy));
     }
 }
 

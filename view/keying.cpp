@@ -71,15 +71,6 @@ bool keyTransparent(QImage& image)
     return true;
 }
 
-BlueMeasure blueMeasure(QRgb p)
-{
-    const double r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-    BlueMeasure m;
-    m.u = float(0.436 * b - (0.147 * r + 0.289 * g));
-    m.v = float(0.615 * r - 0.515 * g + 0.1 * b);
-    return m;
-}
-
 int blueAlpha(float d, float strength)
 {
     const long double a = 255.0L - (static_cast<long double>(d) - strength) * 255.0L / strength;

@@ -30,7 +30,11 @@ struct BlueMeasure {
     bool isBlue() const { return u > 0 && v < u; }
     float d() const { return u - v; }
 };
-BlueMeasure blueMeasure(QRgb pixel);
+inline BlueMeasure blueMeasure(QRgb p)
+{
+    const double r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return {float(0.436 * b - (0.147 * r + 0.289 * g)), float(0.615 * r - 0.515 * g + 0.1 * b)};
+}
 
 // The alpha byte a weakly blue pixel (d ≤ strength) keeps:
 // the low byte of trunc(255 − (d − strength) × 255 / strength).

@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QPainter>
 
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <memory>
 
@@ -162,19 +160,24 @@ void BM_ImageMagickStereo(benchmark::State& state)
 {
     const Views& v = views(int(state.range(0)));
     const QString size = QStringLiteral("%1x%2").arg(v.width).arg(v.height);
-    // composite -stereo: red from the left view, green and blue from the right one.
-    const QByteArray command = QStringLiteral("composite -size %1 -depth 8 -stereo +0+0 BGRA:%2 BGRA:%3 BGRA:/tmp/vemo_bench_im.bgra")
-                                   .arg(size, v.right, v.left)
-                                   .toUtf8();
+    // composite -stereo: red from the left view, green and blue from the
+    // right one. /usr/bin/time records its peak memory: a forked child
+    // would report ours.
+    const QString peakFile = QStringLiteral("/tmp/vemo_bench_im.peak");
+    const QByteArray command =
+        QStringLiteral("/usr/bin/time -f %M -o %1 composite -size %2 -depth 8 -stereo +0+0 BGRA:%3 BGRA:%4 "
+                       "BGRA:/tmp/vemo_bench_im.bgra")
+            .arg(peakFile, size, v.right, v.left)
+            .toUtf8();
     for (auto _ : state) {
         if (std::system(command.constData()) != 0) {
             state.SkipWithError("composite failed");
             break;
         }
     }
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    state.counters["child_peak_MiB"] = double(children.ru_maxrss) / 1024.0;
+    QFile peak(peakFile);
+    if (peak.open(QIODevice::ReadOnly))
+        state.counters["composite_peak_MiB"] = peak.readAll().trimmed().toDouble() / 1024.0;
     state.SetLabel(size.toStdString());
     reportPeakMemory(state);
 }

@@ -5,18 +5,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include "tests/cli/cli_runner.h"
 
 namespace {
 
-int cli(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(VEMO_CLI), arguments);
-    process.waitForFinished(120000);
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
+int cli(const QStringList& arguments) { return runCli(arguments).exitCode; }
 
 TEST(CliFrames, WritesFramesAndTheLayerPositions)
 {

@@ -2,28 +2,16 @@
 
 #include <QFile>
 #include <QImageReader>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
+#include "tests/cli/cli_runner.h"
 #include "tests/view/testlayers.h"
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString err;
-};
-
-CliRun cli(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(VEMO_CLI), arguments);
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError())};
-}
+CliResult cli(const QStringList& arguments) { return runCli(arguments); }
 
 QImage readImage(const QString& path, QByteArray* format = nullptr)
 {
@@ -71,7 +59,7 @@ TEST_F(CliTest, ExportsViewsAnaglyphPairAndLayerPictures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
-        const CliRun run = cli(QStringList({"export", demo}) + c.options + QStringList{path(c.file)});
+        const CliResult run = cli(QStringList({"export", demo}) + c.options + QStringList{path(c.file)});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         QByteArray format;
         const QImage image = readImage(path(c.file), &format);
@@ -95,7 +83,7 @@ TEST_F(CliTest, ExportRefusesWhatItCannotDo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const CliRun run = cli(QStringList({"export", demo}) + c.arguments + QStringList{path("out.png")});
+        const CliResult run = cli(QStringList({"export", demo}) + c.arguments + QStringList{path("out.png")});
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_FALSE(run.err.isEmpty());
         EXPECT_FALSE(QFile::exists(path("out.png")));
@@ -107,7 +95,7 @@ TEST_F(CliTest, ExportRefusesWhatItCannotDo)
 TEST_F(CliTest, KeysALayerAndSavesTheProject)
 {
     const QString out = path("keyed.vmx");
-    CliRun run = cli({"key", demo, "--layer", "天空", "--blue", "-o", out});
+    CliResult run = cli({"key", demo, "--layer", "天空", "--blue", "-o", out});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     CVemoDoc before, after;
     ASSERT_TRUE(loadProject(before, demo).complete);

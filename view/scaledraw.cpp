@@ -197,7 +197,6 @@ inline uint64_t lanesOf(uint32_t p)
 
 ScaledDraw::ScaledDraw(const std::vector<Placement>& placements, int targetWidth, int targetHeight, double dpiX,
                        double dpiY)
-    : m_width(targetWidth)
 {
     for (const Placement& p : placements) {
         if (!p.image || p.image->isNull() || p.image->width() <= 0 || p.image->height() <= 0)
@@ -279,10 +278,9 @@ void ScaledDraw::Item::drawRowRowsFirst(QRgb* dst, int y, uint64_t* mixed) const
         for (int c = firstSource; c <= lastSource; ++c)
             mixed[c - firstSource] = lerp(lanesOf(upper[c]), lanesOf(lower[c]), row.f);
     }
-    const uint64_t* m = mixed - firstSource;
     const Tap* tap = columns.data();
     for (int x = c0; x < c1; ++x, ++tap)
-        blendOver(dst[x], lerp(m[tap->i0], m[tap->i1], tap->f));
+        blendOver(dst[x], lerp(mixed[tap->i0 - firstSource], mixed[tap->i1 - firstSource], tap->f));
 }
 
 void ScaledDraw::Item::drawRowFourTaps(QRgb* dst, int y) const

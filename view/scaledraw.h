@@ -68,7 +68,6 @@ public:
 private:
     struct Item;
     std::vector<Item> m_items;
-    int m_width;
 };
 
 // Runs work(y0, y1) over bands of at most bandRows rows of a picture

@@ -39,12 +39,22 @@ void label(benchmark::State& state, const QImage& picture)
         benchmark::Counter(double(picture.width()) * picture.height() / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// What the project itself takes: the base line of every peak below.
+void BM_ProjectOnly(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(project(int(state.range(0))).firstLayer);
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_ProjectOnly)->Arg(0)->Arg(1);
+
 void BM_LeftView300(benchmark::State& state)
 {
     const CVemoDoc& doc = project(int(state.range(0)));
     QString message;
     QImage picture;
     for (auto _ : state) {
+        picture = QImage();   // one picture alive at a time, as in an export
         picture = exports::viewPicture(doc, true, 300, &message);
         benchmark::DoNotOptimize(picture.constBits());
     }
@@ -76,6 +86,7 @@ void BM_Anaglyph150(benchmark::State& state)
     QString message;
     QImage picture;
     for (auto _ : state) {
+        picture = QImage();   // one picture alive at a time, as in an export
         picture = exports::anaglyphPicture(doc, &message);
         benchmark::DoNotOptimize(picture.constBits());
     }
@@ -90,6 +101,7 @@ void BM_Pair300(benchmark::State& state)
     QString message;
     QImage picture;
     for (auto _ : state) {
+        picture = QImage();   // one picture alive at a time, as in an export
         picture = exports::pairPicture(doc, &message);
         benchmark::DoNotOptimize(picture.constBits());
     }

@@ -15,7 +15,7 @@
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
 #include "view/importservice.h"
-#include "view/picturebridge.h"
+#include "view/render.h"
 #include "view/rendersnapshot.h"
 
 namespace {
@@ -387,10 +387,10 @@ void CVemoView::startRender(RenderMode mode)
             total->store(t);
             done->store(d);
         };
-        const bool rendered =
-            mode == RenderMode::Anaglyph
-                ? pictures::renderAnaglyph(*snapshot, result->image, progress, cancel.get())
-                : pictures::renderView(*snapshot, mode == RenderMode::Left, result->image, progress, cancel.get());
+        // A superseded render runs to its end; its picture is not shown.
+        const bool rendered = mode == RenderMode::Anaglyph
+                                  ? RenderAnaglyph(*snapshot, result->image, progress)
+                                  : RenderComposite(*snapshot, mode == RenderMode::Left, result->image, progress);
         if (rendered && !cancel->load())
             result->ready.store(true);
     });

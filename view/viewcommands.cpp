@@ -8,7 +8,8 @@
 #include "model/vemodoc.h"
 #include "view/importservice.h"
 #include "view/layeredit.h"
-#include "view/picturebridge.h"
+#include "view/exports.h"
+#include "view/keying.h"
 #include "view/vemoview.h"
 
 namespace {
@@ -67,10 +68,6 @@ void CVemoView::onRightView()
 
 void CVemoView::onAnaglyphView()
 {
-    if (!pictures::available()) {
-        showNotYetAvailable(this, QStringLiteral("红蓝视图"));
-        return;
-    }
     if (!m_doc->firstLayer || composite.isNull())
         return;
     startRender(RenderMode::Anaglyph);
@@ -207,10 +204,8 @@ void CVemoView::onKeyTransparent()
 {
     if (!currentLayer)
         return;
-    if (!pictures::keyTransparent(*currentLayer)) {
-        showNotYetAvailable(this, QStringLiteral("透明"));
-        return;
-    }
+    KeyTransparent(-1, *currentLayer);
+    KeyTransparent(1, *currentLayer);
     m_doc->changed = 1;
     Recompose();
 }
@@ -219,10 +214,7 @@ void CVemoView::onKeyBlue()
 {
     if (!currentLayer)
         return;
-    if (!pictures::keyBlue(*currentLayer)) {
-        showNotYetAvailable(this, QStringLiteral("抠蓝"));
-        return;
-    }
+    KeyBlue(*currentLayer);
     m_doc->changed = 1;
     Recompose();
 }
@@ -248,10 +240,10 @@ void CVemoView::onExportLayer(bool left)
         prompter().message(this, QString::fromUtf8(fileText::kSaveError));
 }
 
-static void reportExport(QWidget* owner, const QString& message)
+static void reportExport(QWidget* owner, const exports::Result& result)
 {
-    if (!message.isEmpty())
-        prompter().message(owner, message);
+    if (!result.ok && !result.message.isEmpty())
+        prompter().message(owner, result.message);
 }
 
 static QString askJpegPath()
@@ -264,24 +256,16 @@ static QString askJpegPath()
 
 void CVemoView::onExportAnaglyph()
 {
-    if (!pictures::available()) {
-        showNotYetAvailable(this, QStringLiteral("导出红蓝"));
-        return;
-    }
     const QString path = askJpegPath();
     if (path.isEmpty())
         return;
-    reportExport(this, pictures::exportAnaglyph(*m_doc, path));
+    reportExport(this, exports::exportAnaglyph(*m_doc, path));
 }
 
 void CVemoView::onExportPair()
 {
-    if (!pictures::available()) {
-        showNotYetAvailable(this, QStringLiteral("导出对图"));
-        return;
-    }
     const QString path = askJpegPath();
     if (path.isEmpty())
         return;
-    reportExport(this, pictures::exportPair(*m_doc, path));
+    reportExport(this, exports::exportPair(*m_doc, path));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImageReader>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -205,10 +206,110 @@ TEST(ToolCommands, CheckTheSelectionBeforeOpening)
 TEST(KeyingCommands, DoNothingWithoutASelection)
 {
     CommandView h;
-    addTop(h.doc, "a", {0, 0, 1, 1}, solidImage(4, 4, 0xFFFFFFFF));
+    Layer* l = addTop(h.doc, "a", {0, 0, 1, 1}, solidImage(4, 4, 0xFFFFFFFF));
     h.command(cmd::KeyTransparent);
     h.command(cmd::KeyBlue);
     EXPECT_TRUE(h.prompter.entries().isEmpty());
+    EXPECT_EQ(h.doc.changed, 0);
+    EXPECT_EQ(l->leftImage.pixel(0, 0), 0xFFFFFFFFu);
+}
+
+TEST(KeyingCommands, TransparencyKeysBothImagesAndShowsTheResult)
+{
+    CommandView h;
+    // White around a dark block, on the left and on the right.
+    QImage left = solidImage(40, 20, 0xFFFFFFFF);
+    for (int y = 5; y < 15; ++y)
+        for (int x = 10; x < 30; ++x)
+            left.setPixel(x, y, 0xFF202020);
+    const QImage right = left.copy();
+    Layer* l = h.select(addTop(h.doc, "a", {0, 0, 6, 9}, left, right));
+    h.relayout();
+    EXPECT_EQ(h.view->composite.pixel(5, 5), 0xFFFFFFFFu);
+    h.command(cmd::KeyTransparent);
+    EXPECT_EQ(l->leftImage.pixel(2, 2), 0u);
+    EXPECT_EQ(l->rightImage.pixel(2, 2), 0u);
+    EXPECT_EQ(qAlpha(l->leftImage.pixel(20, 10)), 255);   // inside the block
+    EXPECT_EQ(h.doc.changed, 1);
+    EXPECT_EQ(h.view->composite.pixel(5, 5), 0xFF000000u);   // the black background shows through
+    EXPECT_TRUE(h.prompter.entries().isEmpty());
+}
+
+TEST(KeyingCommands, BlueKeyingRemovesBlueAndKeepsGrey)
+{
+    CommandView h;
+    QImage image = solidImage(20, 10, 0xFF808080);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            image.setPixel(x, y, (x + y) % 2 ? 0xFF0000FF : 0xFF1010E0);
+    Layer* l = h.select(addTop(h.doc, "b", {0, 0, 2, 1}, image));
+    h.command(cmd::KeyBlue);
+    EXPECT_LT(qAlpha(l->leftImage.pixel(3, 3)), 255);
+    EXPECT_EQ(l->leftImage.pixel(15, 5), 0xFF808080u);
+    EXPECT_EQ(h.doc.changed, 1);
+}
+
+TEST(ViewModes, RightViewShiftsByDepthAndTheAnaglyphIsOneOff)
+{
+    CommandView h;
+    Layer* l = addTop(h.doc, "a", {1, 1, 1, 1}, solidImage(8, 8, 0xFFFFFFFF));
+    l->depth = 20;   // 20 x 6 / 200 = 0.6 inch
+    h.relayout();
+    EXPECT_EQ(h.view->composite.pixel(int(1.1 * 72), 100), 0xFFFFFFFFu);
+    h.command(cmd::RightView);
+    EXPECT_EQ(h.view->showLeft, 0);
+    EXPECT_EQ(h.view->composite.pixel(int(1.1 * 72), 100), 0xFF000000u);
+    EXPECT_EQ(h.view->composite.pixel(int(1.7 * 72), 100), 0xFFFFFFFFu);
+
+    // White only in the left view becomes red; in both views, grey (white).
+    h.command(cmd::AnaglyphView);
+    EXPECT_EQ(h.view->showLeft, 0);
+    EXPECT_EQ(h.view->composite.pixel(int(1.1 * 72), 100), 0xFFFF0000u);
+    EXPECT_EQ(h.view->composite.pixel(int(1.8 * 72), 100), 0xFFFFFFFFu);
+    EXPECT_EQ(h.view->composite.pixel(int(1.7 * 72) + 30, 100), 0xFF00FFFFu);
+    // Selecting only repaints: the anaglyph stays until the next rendering.
+    h.view->setCurrentLayer(l);
+    EXPECT_EQ(h.view->composite.pixel(int(1.1 * 72), 100), 0xFFFF0000u);
+    h.command(cmd::LeftView);
+    EXPECT_EQ(h.view->composite.pixel(int(1.1 * 72), 100), 0xFFFFFFFFu);
+}
+
+TEST(ViewModes, AnaglyphOfAnEmptyProjectLeavesThePicture)
+{
+    CommandView h;
+    h.view->composite.fill(0xFF123456);
+    h.command(cmd::AnaglyphView);
+    EXPECT_FALSE(h.view->isRendering());
+    EXPECT_EQ(h.view->composite.pixel(3, 3), 0xFF123456u);
+}
+
+TEST(ExportCommands, AnaglyphAndPairOfTheWholeCanvas)
+{
+    CommandView h;
+    QTemporaryDir dir;
+    addTop(h.doc, "a", {0, 0, 6, 9}, solidImage(6, 9, 0xFFFFFFFF));
+    h.command(cmd::RightView);
+
+    const QString anaglyph = dir.filePath(QStringLiteral("rc.jpg"));
+    h.prompter.answerSave(anaglyph);
+    h.command(cmd::ExportAnaglyph);
+    EXPECT_EQ(h.prompter.entries().last().spec.defaultSuffix, QStringLiteral(".jpg"));
+    EXPECT_EQ(h.prompter.entries().last().spec.filter, QStringLiteral("图形文件(*.jpg)|*.jpg|"));
+    QImageReader rc(anaglyph);
+    EXPECT_EQ(rc.format(), "jpeg");
+    EXPECT_EQ(rc.size(), QSize(900, 1350));
+
+    const QString pair = dir.filePath(QStringLiteral("pair.jpg"));
+    h.prompter.answerSave(pair);
+    h.command(cmd::ExportPair);
+    QImageReader pr(pair);
+    EXPECT_EQ(pr.size(), QSize(3600, 2700));
+    EXPECT_EQ(h.view->showLeft, 0);   // the view keeps its mode
+
+    // Cancelling writes nothing; the exports need no selection.
+    h.command(cmd::ExportAnaglyph);
+    EXPECT_TRUE(h.prompter.messages().isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(h.doc.changed, 0);
 }
 

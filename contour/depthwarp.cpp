@@ -133,6 +133,14 @@ int64_t truncPos(float v)
     return int64_t(std::clamp(v, -kLimit, kLimit));
 }
 
+// The destination column a position falls in. Rounding down (not toward
+// zero) keeps a run that starts left of the picture from piling its pixels
+// into column 0.
+int64_t columnOf(float v)
+{
+    return truncPos(std::floor(v));
+}
+
 uint32_t toByte(float v)
 {
     if (!(v > 0))
@@ -276,7 +284,7 @@ float resampleRun(QRgb* dst, float pos, int width, const QRgb* src, int srcWidth
     if (from >= to)
         return pos;
     auto inside = [width](int64_t c) { return c >= 0 && c < width; };
-    int64_t h = truncPos(pos);
+    int64_t h = columnOf(pos);
     float acc[4] = {0, 0, 0, 0};   // blue, green, red, alpha
     if (inside(h))
         for (int i = 0; i < 4; ++i)
@@ -297,7 +305,7 @@ float resampleRun(QRgb* dst, float pos, int width, const QRgb* src, int srcWidth
             for (int i = 0; i < 4; ++i)
                 acc[i] += part * channel[i];
             pos = pos + part;
-            next = truncPos(pos);
+            next = columnOf(pos);
             if (pos == float(next) || c == to - 1) {
                 if (inside(h)) {
                     uint32_t out = 0;

@@ -105,7 +105,7 @@ uint32_t blendOver(uint32_t dst, uint32_t src)
     const uint32_t sa = src >> 24;
     if (sa == 0)
         return dst;
-    if (sa == 255)
+    if (sa == 255 || dst == 0)
         return src;
     const uint32_t da = dst >> 24;
     const uint32_t dstWeight = da * (255 - sa);   // dst alpha x (1 - src alpha), x 255

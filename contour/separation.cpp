@@ -36,13 +36,20 @@ uint32_t* row(QImage& image, int64_t y)
     return reinterpret_cast<uint32_t*>(image.bits() + qsizetype(y) * image.bytesPerLine());
 }
 
-// A pixel of an image, transparent outside it.
-uint32_t pixelOr0(const QImage& image, int64_t x, int64_t y)
-{
-    if (image.isNull() || x < 0 || y < 0 || x >= image.width() || y >= image.height())
-        return 0;
-    return constRow(image, y)[x];
-}
+// One row of an image for reading, with reads outside it transparent.
+class RowReader {
+public:
+    RowReader(const QImage& image, int64_t y)
+        : m_row(!image.isNull() && y >= 0 && y < image.height() ? constRow(image, y) : nullptr),
+          m_width(m_row ? image.width() : 0)
+    {
+    }
+    uint32_t operator[](int64_t x) const { return x >= 0 && x < m_width ? m_row[x] : 0u; }
+
+private:
+    const uint32_t* m_row;
+    int64_t m_width;
+};
 
 // A new transparent w x h picture holding `image` at (dx, dy) in its own size.
 QImage placeImage(const QImage& image, int64_t w, int64_t h, int64_t dx, int64_t dy)
@@ -116,20 +123,21 @@ QImage cutOutRegion(const QImage& ownerLeft, const QImage& ownerRight, const QIm
     int64_t shift = 0;   // before the box's first span: no shift
     for (int64_t y = 0; y < box.h; ++y) {
         const int64_t oy = box.y + y;
+        const RowReader maskRow(m, oy), leftRow(left, oy), rightRow(right, oy);
         uint32_t* dst = row(out, y);
         for (int64_t x = 0; x < box.w; ++x) {
             while (next < spans.size() && spans[next].x - box.x == x && spans[next].y - box.y == y)
                 shift = spans[next++].shift;
             const int64_t ox = box.x + x;
-            const uint32_t mp = pixelOr0(m, ox, oy);
+            const uint32_t mp = maskRow[ox];
             if ((mp & 0xFF) == 0)
                 continue;
             // Where an earlier region overlaps, its pixels are not in the
             // left picture any more: take them from the right one.
             if (!right.isNull() && ((mp >> 16) & 0xFF) != 0)
-                dst[x] = pixelOr0(right, ox + shift, oy);
+                dst[x] = rightRow[ox + shift];
             else
-                dst[x] = pixelOr0(left, ox, oy);
+                dst[x] = leftRow[ox];
         }
     }
     return out;
@@ -153,9 +161,10 @@ QImage edgeStrip(const Layer& layer, const QImage& src, const std::vector<Span>&
         if (s.shift <= 0 || y < 0 || y >= box.h)
             continue;
         uint32_t* dst = row(out, y);
+        const RowReader srcRow(source, s.y);
         auto put = [&](int64_t column, int64_t sourceColumn) {
             if (column >= 0 && column < box.w)
-                dst[column] = pixelOr0(source, box.x + sourceColumn, s.y);
+                dst[column] = srcRow[box.x + sourceColumn];
         };
         const int64_t x = int64_t(s.x) - box.x;   // the front line, within the box
         if (mirrored) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
 #include <functional>
 #include <memory>
 #include <random>
@@ -199,7 +201,9 @@ void separateEveryWay(const ContourSet& set, Random& r)
 
 TEST(ContourRobustness, RandomEditsKeepTheSetSoundAndNeverCrash)
 {
-    for (uint32_t seed = 1; seed <= 60; ++seed) {
+    // VEMO_RANDOM_ROUNDS raises the number of random sets for a longer run.
+    const int rounds = std::max(60, qEnvironmentVariableIntValue("VEMO_RANDOM_ROUNDS"));
+    for (uint32_t seed = 1; seed <= uint32_t(rounds); ++seed) {
         SCOPED_TRACE(seed);
         Random r(seed);
         currentOffset = 0;

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "contour/separation.h"
 #include "frames/framesynth.h"
+#include "tests/contour/contourfixture.h"
 #include "tests/view/testlayers.h"
 
 using namespace testlayers;
@@ -217,6 +219,28 @@ TEST_F(FramesTest, ContouredLayersGoThroughTheWarp)
         EXPECT_EQ(at(computed[size_t(k)], inside, int(3.5 * res)), kWhite) << k;   // the plain one is always there
         EXPECT_EQ(at(computed[size_t(k)], 5, 5), 0u);   // the group itself is never drawn
     }
+}
+
+TEST_F(FramesTest, SeparatedRegionSlidesByItsOffsetAcrossTheFrames)
+{
+    // 100 owner pixels per inch; the region's side curve lies 30 pixels right
+    // of its front curve, so frame k of 14 shows it 30 * k / 14 pixels on.
+    Layer* owner = add(doc, "owner", {0, 0, 6, 9}, fixture::pattern(600, 900));
+    owner->visible = 0;
+    owner->kind = LayerKind::Single;
+    Layer* region = add(doc, "region", {0, 0, 1, 1}, QImage(), 0, LayerKind::Region, owner);
+    region->contour = std::make_unique<ContourSet>();
+    fixture::rectangle(*region->contour, 100, 300, 300, 500, 30);
+    ASSERT_EQ(separateLayer(*region, *owner), SeparateResult::Separated);
+    prepare(15);
+    ASSERT_EQ(frames::ComputeFrames(job), 1);
+
+    const double scale = frames::frameSize(6, 9).resolution / 100.0;
+    const int row = int(400 * scale);
+    const int start = leftEdge(computed[0], row);
+    EXPECT_NEAR(start, 100 * scale, 1.5);
+    for (int k : {7, 14})
+        EXPECT_NEAR(leftEdge(computed[size_t(k)], row) - start, 30 * scale * k / 14, 1.5) << k;
 }
 
 TEST_F(FramesTest, WorkerRunsOnItsOwnThreadAndStopsWhenAsked)

@@ -1,5 +1,7 @@
 #include "psdreader/colorconvert.h"
 
+#include <algorithm>
+
 namespace lamelo {
 
 namespace {
@@ -21,6 +23,30 @@ const uint8_t* toEightBit(const uint8_t* src, int depth, size_t width, uint8_t* 
         dst[x] = static_cast<uint8_t>((v * 255 + 32767) / 65535);
     }
     return dst;
+}
+
+void removeWhiteMatte(uint8_t* row, const uint8_t* alpha, int depth, size_t width)
+{
+    // c = c' * a + top * (1 - a), solved for c' and rounded.
+    if (depth == 8) {
+        for (size_t x = 0; x < width; ++x) {
+            const int64_t a = alpha[x];
+            if (a == 0 || a == 255)
+                continue;
+            const int64_t v = ((row[x] + a - 255) * 255 + a / 2) / a;
+            row[x] = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
+        }
+        return;
+    }
+    for (size_t x = 0; x < width; ++x) {
+        const int64_t a = int64_t(alpha[2 * x]) << 8 | alpha[2 * x + 1];
+        if (a == 0 || a == 65535)
+            continue;
+        const int64_t c = int64_t(row[2 * x]) << 8 | row[2 * x + 1];
+        const int64_t v = std::clamp<int64_t>(((c + a - 65535) * 65535 + a / 2) / a, 0, 65535);
+        row[2 * x] = static_cast<uint8_t>(v >> 8);
+        row[2 * x + 1] = static_cast<uint8_t>(v);
+    }
 }
 
 void convertRow(ColorMode mode, const uint8_t* const* color, const uint8_t* alpha,

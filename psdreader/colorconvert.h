@@ -11,6 +11,11 @@ namespace lamelo {
 // rows returns src unchanged, else fills dst and returns it.
 const uint8_t* toEightBit(const uint8_t* src, int depth, size_t width, uint8_t* dst);
 
+// The merged image of a document with transparency is stored blended onto
+// white; takes the white back out of one colour row in place. Both rows are
+// as stored (16-bit samples big-endian), so no precision is lost first.
+void removeWhiteMatte(uint8_t* row, const uint8_t* alpha, int depth, size_t width);
+
 // One row of 8-bit planes to straight B,G,R,A pixels. color holds the planes
 // of the mode (gray/index: 1, RGB: 3, CMYK: 4, the way PSD stores CMYK, 255
 // meaning no ink); alpha may be null for opaque. CMYK becomes RGB without

@@ -4,6 +4,7 @@
 #include "psdreader/planedecoder.h"
 #include "psdreader/status.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -59,30 +60,49 @@ private:
     const uint8_t* last_ = nullptr;
 };
 
-void renderPlanes(const Source& source, const Document& doc, const std::array<Plane, kMaxColorPlanes>& color,
-                  const Plane& alphaPlane, int32_t width, int32_t height, MaskRows* mask, int status,
-                  uint8_t* out)
+struct PlaneSet {
+    const std::array<Plane, kMaxColorPlanes>& color;
+    const Plane& alpha;
+    int32_t width;
+    int32_t height;
+};
+
+void renderPlanes(const Source& source, const Document& doc, const PlaneSet& set, MaskRows* mask,
+                  bool unmatte, int status, uint8_t* out)
 {
     const Header& h = doc.header;
     const int count = colorPlaneCount(h.mode);
-    const auto w = size_t(width);
+    const auto w = size_t(set.width);
     std::vector<std::unique_ptr<PlaneDecoder>> decoders;
     for (int c = 0; c < count; ++c)
-        decoders.push_back(std::make_unique<PlaneDecoder>(source, color[size_t(c)], h, status));
+        decoders.push_back(std::make_unique<PlaneDecoder>(source, set.color[size_t(c)], h, status));
     std::unique_ptr<PlaneDecoder> alpha;
-    if (alphaPlane.present)
-        alpha = std::make_unique<PlaneDecoder>(source, alphaPlane, h, status);
+    if (set.alpha.present)
+        alpha = std::make_unique<PlaneDecoder>(source, set.alpha, h, status);
+    unmatte = unmatte && alpha && h.mode != ColorMode::Indexed; // indices are no colours
 
-    // 8-bit rows for 16-bit planes; 8-bit planes are used where they lie.
+    // 8-bit rows for 16-bit planes, and copies of rows that get changed;
+    // other rows are used where the decoder left them.
+    const size_t rowBytes = w * size_t(h.depth / 8);
     std::vector<uint8_t> eight(h.depth == 16 ? w * (kMaxColorPlanes + 1) : 0);
+    std::vector<uint8_t> unmatted(unmatte ? rowBytes * kMaxColorPlanes : 0);
     std::vector<uint8_t> alphaRow(mask ? w : 0);
     const uint8_t* rows[kMaxColorPlanes] = {};
-    for (int32_t y = 0; y < height; ++y) {
-        for (int c = 0; c < count; ++c)
-            rows[c] = toEightBit(decoders[size_t(c)]->nextRow(), h.depth, w, eight.data() + size_t(c) * w);
+    for (int32_t y = 0; y < set.height; ++y) {
+        const uint8_t* alphaStored = alpha ? alpha->nextRow() : nullptr;
         const uint8_t* a = nullptr;
-        if (alpha)
-            a = toEightBit(alpha->nextRow(), h.depth, w, eight.data() + kMaxColorPlanes * w);
+        if (alphaStored)
+            a = toEightBit(alphaStored, h.depth, w, eight.data() + kMaxColorPlanes * w);
+        for (int c = 0; c < count; ++c) {
+            const uint8_t* stored = decoders[size_t(c)]->nextRow();
+            if (unmatte) {
+                uint8_t* copy = unmatted.data() + size_t(c) * rowBytes;
+                std::memcpy(copy, stored, rowBytes);
+                removeWhiteMatte(copy, alphaStored, h.depth, w);
+                stored = copy;
+            }
+            rows[c] = toEightBit(stored, h.depth, w, eight.data() + size_t(c) * w);
+        }
         if (mask) {
             const uint8_t* m = mask->row(y);
             for (size_t x = 0; x < w; ++x) {
@@ -102,14 +122,14 @@ void renderLayer(const Source& source, const Document& doc, const Layer& layer, 
     std::unique_ptr<MaskRows> mask;
     if (layer.hasMask)
         mask = std::make_unique<MaskRows>(source, doc, layer);
-    renderPlanes(source, doc, layer.color, layer.alpha, layer.width, layer.height, mask.get(),
+    renderPlanes(source, doc, {layer.color, layer.alpha, layer.width, layer.height}, mask.get(), false,
                  LAMELO_ERR_LAYER_INFO, out);
 }
 
 void renderMerged(const Source& source, const Document& doc, uint8_t* out)
 {
-    renderPlanes(source, doc, doc.mergedColor, doc.mergedAlpha, doc.header.width, doc.header.height,
-                 nullptr, LAMELO_ERR_IMAGE_DATA, out);
+    renderPlanes(source, doc, {doc.mergedColor, doc.mergedAlpha, doc.header.width, doc.header.height},
+                 nullptr, true, LAMELO_ERR_IMAGE_DATA, out);
 }
 
 } // namespace lamelo

@@ -2,6 +2,8 @@
 // files made at test time by ImageMagick and by make_psd.py.
 #include "lamelo_testing.h"
 
+#include "psdreader/lamelo.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -174,5 +176,59 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+} // namespace
+
+namespace {
+
+class Generated : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!*LAMELO_PYTHON)
+            GTEST_SKIP() << "python3 with psd-tools is not installed";
+        ASSERT_TRUE(g_generated) << "make_psd.py failed";
+    }
+    static std::string path(const char* name) { return g_dir + "/" + name; }
+};
+
+TEST_F(Generated, GroupsAndAdjustmentsAreEmptyRecords)
+{
+    const LameloFile f = readWithLamelo(path("groups.psd"));
+    ASSERT_EQ(f.status, 0);
+    EXPECT_EQ(f.caption, "Caption text");
+    ASSERT_EQ(f.layers.size(), 5u);
+    const char* names[] = {"</Layer group>", "inside", "invert", "组 1", "图层 Ünïcode 𝄞"};
+    const bool pixels[] = {false, true, false, false, true};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(f.layers[i].name, names[i]);
+        EXPECT_EQ(f.layers[i].hasPixels, pixels[i]);
+        if (!pixels[i]) {
+            EXPECT_EQ(f.layers[i].width, 0);
+            EXPECT_EQ(f.layers[i].height, 0);
+        }
+    }
+    // The adjustment layer's record spans the canvas; it still has no pixels.
+    ASSERT_EQ(OpenPsd(path("groups.psd").c_str()), 0);
+    std::vector<unsigned char> buf(20 * 14 * 4);
+    EXPECT_EQ(GetLayerData(2, buf.data(), int32_t(buf.size())), 0);
+    EXPECT_EQ(GetLayerData(2, buf.data(), 0), 0);
+    ClosePsd();
+}
+
+TEST_F(Generated, EnabledUserMaskHidesPixels)
+{
+    const LameloFile f = readWithLamelo(path("masks.psd"));
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.layers.size(), 2u);
+    auto alphaAt = [](const LameloLayer& l, int x, int y) { return int(l.bgra.at(size_t(y * l.width + x) * 4 + 3)); };
+    const LameloLayer& masked = f.layers[0]; // at (4, 2); mask at (12, 4), 12 x 10, default 0
+    ASSERT_TRUE(masked.hasPixels);
+    EXPECT_EQ(alphaAt(masked, 5, 5), 0);   // opaque pixel left of the mask: hidden
+    EXPECT_EQ(alphaAt(masked, 10, 5), 40); // opaque pixel over mask value 40
+    const LameloLayer& disabled = f.layers[1]; // its mask is switched off
+    EXPECT_EQ(alphaAt(disabled, 3, 3), 192);
+}
 
 } // namespace

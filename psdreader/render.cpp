@@ -87,12 +87,13 @@ void renderPlanes(const Source& source, const Document& doc, const PlaneSet& set
     std::vector<uint8_t> eight(h.depth == 16 ? w * (kMaxColorPlanes + 1) : 0);
     std::vector<uint8_t> unmatted(unmatte ? rowBytes * kMaxColorPlanes : 0);
     std::vector<uint8_t> alphaRow(mask ? w : 0);
+    auto eightBitRow = [&](size_t plane) { return eight.empty() ? nullptr : eight.data() + plane * w; };
     const uint8_t* rows[kMaxColorPlanes] = {};
     for (int32_t y = 0; y < set.height; ++y) {
         const uint8_t* alphaStored = alpha ? alpha->nextRow() : nullptr;
         const uint8_t* a = nullptr;
         if (alphaStored)
-            a = toEightBit(alphaStored, h.depth, w, eight.data() + kMaxColorPlanes * w);
+            a = toEightBit(alphaStored, h.depth, w, eightBitRow(kMaxColorPlanes));
         for (int c = 0; c < count; ++c) {
             const uint8_t* stored = decoders[size_t(c)]->nextRow();
             if (unmatte) {
@@ -101,7 +102,7 @@ void renderPlanes(const Source& source, const Document& doc, const PlaneSet& set
                 removeWhiteMatte(copy, alphaStored, h.depth, w);
                 stored = copy;
             }
-            rows[c] = toEightBit(stored, h.depth, w, eight.data() + size_t(c) * w);
+            rows[c] = toEightBit(stored, h.depth, w, eightBitRow(size_t(c)));
         }
         if (mask) {
             const uint8_t* m = mask->row(y);

@@ -49,44 +49,75 @@ void removeWhiteMatte(uint8_t* row, const uint8_t* alpha, int depth, size_t widt
     }
 }
 
+namespace {
+
+// One loop per mode with the alpha written in the same pass; restrict lets
+// the compiler keep the planes in registers.
+template <typename Pixel>
+void interleave(size_t width, const uint8_t* __restrict alpha, uint8_t* __restrict bgra, Pixel pixel)
+{
+    if (alpha) {
+        for (size_t x = 0; x < width; ++x) {
+            pixel(x, bgra + 4 * x);
+            bgra[4 * x + 3] = alpha[x];
+        }
+    } else {
+        for (size_t x = 0; x < width; ++x) {
+            pixel(x, bgra + 4 * x);
+            bgra[4 * x + 3] = 255;
+        }
+    }
+}
+
+} // namespace
+
 void convertRow(ColorMode mode, const uint8_t* const* color, const uint8_t* alpha,
                 const uint8_t* palette, size_t width, uint8_t* bgra)
 {
     switch (mode) {
-    case ColorMode::Rgb:
-        for (size_t x = 0; x < width; ++x) {
-            bgra[4 * x] = color[2][x];
-            bgra[4 * x + 1] = color[1][x];
-            bgra[4 * x + 2] = color[0][x];
-        }
-        break;
-    case ColorMode::Cmyk:
-        for (size_t x = 0; x < width; ++x) {
-            const unsigned k = color[3][x];
-            bgra[4 * x] = mul255(color[2][x], k);
-            bgra[4 * x + 1] = mul255(color[1][x], k);
-            bgra[4 * x + 2] = mul255(color[0][x], k);
-        }
-        break;
-    case ColorMode::Indexed:
-        for (size_t x = 0; x < width; ++x) {
-            const unsigned i = color[0][x];
-            bgra[4 * x] = palette[512 + i];
-            bgra[4 * x + 1] = palette[256 + i];
-            bgra[4 * x + 2] = palette[i];
-        }
-        break;
-    default: // grayscale, duotone
-        for (size_t x = 0; x < width; ++x) {
-            const uint8_t v = color[0][x];
-            bgra[4 * x] = v;
-            bgra[4 * x + 1] = v;
-            bgra[4 * x + 2] = v;
-        }
+    case ColorMode::Rgb: {
+        const uint8_t* __restrict r = color[0];
+        const uint8_t* __restrict g = color[1];
+        const uint8_t* __restrict b = color[2];
+        interleave(width, alpha, bgra, [=](size_t x, uint8_t* __restrict p) {
+            p[0] = b[x];
+            p[1] = g[x];
+            p[2] = r[x];
+        });
         break;
     }
-    for (size_t x = 0; x < width; ++x)
-        bgra[4 * x + 3] = alpha ? alpha[x] : 255;
+    case ColorMode::Cmyk: {
+        const uint8_t* __restrict c = color[0];
+        const uint8_t* __restrict m = color[1];
+        const uint8_t* __restrict y = color[2];
+        const uint8_t* __restrict k = color[3];
+        interleave(width, alpha, bgra, [=](size_t x, uint8_t* __restrict p) {
+            p[0] = mul255(y[x], k[x]);
+            p[1] = mul255(m[x], k[x]);
+            p[2] = mul255(c[x], k[x]);
+        });
+        break;
+    }
+    case ColorMode::Indexed: {
+        const uint8_t* __restrict index = color[0];
+        interleave(width, alpha, bgra, [=](size_t x, uint8_t* __restrict p) {
+            const unsigned i = index[x];
+            p[0] = palette[512 + i];
+            p[1] = palette[256 + i];
+            p[2] = palette[i];
+        });
+        break;
+    }
+    default: { // grayscale, duotone
+        const uint8_t* __restrict v = color[0];
+        interleave(width, alpha, bgra, [=](size_t x, uint8_t* __restrict p) {
+            p[0] = v[x];
+            p[1] = v[x];
+            p[2] = v[x];
+        });
+        break;
+    }
+    }
 }
 
 } // namespace lamelo

@@ -27,6 +27,7 @@
 #include "app/documentmanager.h"
 #include "app/prompter.h"
 #include "model/vemodoc.h"
+#include "panels/resourcetree.h"
 #include "resources/toolicons.h"
 #include "view/importservice.h"
 #include "view/vemoview.h"
@@ -74,15 +75,20 @@ CMainFrame::CMainFrame(DocumentManager* manager, QWidget* parent)
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     statusBar()->showMessage(QStringLiteral("就绪"));
 
-    // The layer bar's place; the layer tree and its panels go into it.
+    // The layer bar: the layer tree and its panels, kept in step with the views.
     m_layerBar = new QDockWidget(QStringLiteral("图层"), this);
     m_layerBar->setObjectName(QStringLiteral("layerBar"));
     m_layerBar->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     m_layerBar->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    auto* placeholder = new QWidget(m_layerBar);
-    placeholder->setMinimumWidth(189);
-    m_layerBar->setWidget(placeholder);
+    auto* bar = new CResourceTree(m_layerBar);
+    m_resourceTree = bar;
+    m_layerBar->setWidget(bar);
     addDockWidget(Qt::LeftDockWidgetArea, m_layerBar);
+    connect(this, &CMainFrame::viewDestroyed, bar, &CResourceTree::viewDestroyed);
+    connect(this, &CMainFrame::viewActivated, bar, &CResourceTree::viewActivated);
+    connect(this, &CMainFrame::layerRemoving, bar, &CResourceTree::layerRemoving);
+    connect(this, &CMainFrame::layerSelected, bar, &CResourceTree::layerSelected);
+    connect(this, &CMainFrame::zoomChanged, bar, &CResourceTree::zoomChanged);
 
     m_commands->menus(CommandTable::FrameMenu);
     m_commands->menus(CommandTable::ProjectMenu);
@@ -140,6 +146,7 @@ CVemoView* CMainFrame::createView(CVemoDoc* doc)
         child->show();
     m_mdi->setActiveSubWindow(child);
     view->setFocus();
+    QMetaObject::invokeMethod(this, &CMainFrame::announceActiveView, Qt::QueuedConnection);
     return view;
 }
 
@@ -158,11 +165,23 @@ void CMainFrame::showMenu(int id)
 
 void CMainFrame::onSubWindowActivated(QMdiSubWindow*)
 {
+    // Queued: a project being opened is complete (zoom included) by then.
+    QMetaObject::invokeMethod(this, &CMainFrame::announceActiveView, Qt::QueuedConnection);
     // The area reports no window while the frame itself is inactive (a
     // dialog is open); the menu follows the current window instead.
     showMenu(m_mdi->currentSubWindow() ? CommandTable::ProjectMenu : CommandTable::FrameMenu);
     updateEnabled();
     updateTitles();
+}
+
+void CMainFrame::announceActiveView()
+{
+    // The view announces itself when it gets the focus; a frame that is not
+    // the active window (no window manager, focus stealing prevented) hands
+    // it none, and the layer bar would keep showing the previous project.
+    CVemoView* view = activeView();
+    if (view && !view->quietFocus && view != m_resourceTree->shownView())
+        Q_EMIT viewActivated(view);
 }
 
 void CMainFrame::updateTitles()

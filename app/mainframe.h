@@ -12,6 +12,7 @@
 class CChildFrame;
 class CVemoDoc;
 class CVemoView;
+class CResourceTree;
 class CommandTable;
 class DocumentManager;
 class QDockWidget;
@@ -29,6 +30,7 @@ public:
     QMdiArea* mdiArea() const { return m_mdi; }
     QToolBar* toolBar() const { return m_toolBar; }
     QDockWidget* layerBar() const { return m_layerBar; }
+    CResourceTree* resourceTree() const { return m_resourceTree; }
     CommandTable* commands() const { return m_commands; }
     DocumentManager* documents() const { return m_manager; }
 
@@ -63,6 +65,7 @@ protected:
 private:
     void showMenu(int id);
     void onSubWindowActivated(QMdiSubWindow* window);
+    void announceActiveView();
     void updateTitles();
     void updateRecentMenu();
     void updateEnabled();
@@ -77,6 +80,7 @@ private:
     QMdiArea* m_mdi;
     QToolBar* m_toolBar;
     QDockWidget* m_layerBar;
+    CResourceTree* m_resourceTree = nullptr;
     int m_menuId = 0;
     QList<QAction*> m_recentActions;
 };

@@ -1,0 +1,53 @@
+#include "panels/layerorder.h"
+
+#include "model/vemodoc.h"
+
+namespace layerorder {
+
+bool moveLayer(CVemoDoc& doc, Layer* layer, Layer* owner, Layer* after)
+{
+    if (!layer || after == layer || (!layer->prev && !layer->next))
+        return false;
+    Layer*& head = owner ? owner->firstChild : doc.firstLayer;
+
+    // Out of the list.
+    if (!layer->prev) {
+        layer->next->prev = nullptr;
+        head = layer->next;
+    } else if (!layer->next) {
+        layer->prev->next = nullptr;
+        if (doc.lastLayer == layer)
+            doc.lastLayer = layer->prev;
+    } else {
+        layer->prev->next = layer->next;
+        layer->next->prev = layer->prev;
+    }
+
+    // Back in at its new place.
+    if (after) {
+        Layer* old = after->next;
+        layer->next = old;
+        layer->prev = after;
+        after->next = layer;
+        if (old)
+            old->prev = layer;
+        if (doc.lastLayer == after)
+            doc.lastLayer = layer;
+    } else {
+        layer->prev = nullptr;
+        layer->next = head;
+        if (head)
+            head->prev = layer;
+        head = layer;
+    }
+    return true;
+}
+
+void renameLayer(Layer& layer, const QString& name)
+{
+    layer.name = name;
+    for (Layer* sub = layer.firstChild; sub; sub = sub->next)
+        sub->ownerName = name;
+}
+
+} // namespace layerorder

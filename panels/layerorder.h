@@ -1,0 +1,25 @@
+#pragma once
+// The edits the layer tree makes to the project's layer lists: moving a
+// layer within its own sibling list, and renaming a layer together with the
+// owner name its sub-layers carry.
+
+#include <QString>
+
+class CVemoDoc;
+struct Layer;
+
+namespace layerorder {
+
+// Moves `layer` within its sibling list: right after `after`, or to the
+// front of the list when `after` is null. `owner` is the layer whose child
+// list holds it, null for a top-level layer. `after` must be a sibling of
+// `layer` other than itself. The document's firstLayer and lastLayer and
+// the owner's firstChild follow. False (nothing changed) for a layer alone
+// in its list.
+bool moveLayer(CVemoDoc& doc, Layer* layer, Layer* owner, Layer* after);
+
+// Gives the layer a new name, and its sub-layers the new owner name, so
+// that they still find their owner.
+void renameLayer(Layer& layer, const QString& name);
+
+} // namespace layerorder

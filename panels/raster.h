@@ -1,0 +1,55 @@
+#pragma once
+// The grating panel: the project's grating pitch (LPI), canvas size and
+// display unit, and the view's zoom. A field counts only when it is left
+// with Tab or Enter; the layer bar applies it.
+
+#include <QWidget>
+
+#include <cstdint>
+
+class QComboBox;
+class QLineEdit;
+
+class CRaster : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDialogId = 134;
+    static constexpr int kUnitList = 1001;
+    static constexpr int kLpiEdit = 1003;
+    static constexpr int kWidthEdit = 1004;
+    static constexpr int kHeightEdit = 1005;
+    static constexpr int kScaleEdit = 1006;
+
+    explicit CRaster(QWidget* parent = nullptr);
+
+    float lpi = 0;
+    float width = 0, height = 0;
+    int32_t scale = 100;   // percent
+    int32_t unit = 0;      // 0 inch, 1 cm, 2 mm
+
+    // Writes the fields into the controls, numbers with six significant digits.
+    void showValues();
+    // Takes the controls into the fields in their order (LPI, width, height,
+    // scale, unit); a field that is not a number is refused with a message
+    // and it and the fields after it keep their values.
+    bool readValues();
+
+    QLineEdit* edit(int id) const;
+    QComboBox* unitList() const { return m_unit; }
+
+Q_SIGNALS:
+    // (0, 0..3): LPI, width, height or scale committed; (2, 0): another unit.
+    void panelChanged(int which, int field);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onUnitChosen();
+
+    QLineEdit* m_lpi;
+    QLineEdit* m_width;
+    QLineEdit* m_height;
+    QLineEdit* m_scale;
+    QComboBox* m_unit;
+};

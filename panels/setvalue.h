@@ -1,0 +1,54 @@
+#pragma once
+// The layer value panel: depth, position and size of the selected layer,
+// in the grating panel's unit. It edits nothing itself; a field that loses
+// the focus tells the layer bar, which applies the values.
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+class QLineEdit;
+
+class CSetValue : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kDialogId = 132;
+    static constexpr int kHeightEdit = 1003;
+    static constexpr int kWidthEdit = 1004;
+    static constexpr int kDepthEdit = 1005;
+    static constexpr int kXEdit = 1010;
+    static constexpr int kYEdit = 1011;
+
+    explicit CSetValue(QWidget* parent = nullptr);
+
+    int32_t depth = 0;
+    float x = 0, y = 0;
+    float width = 0, height = 0;
+    QString widthText, heightText, xText, yText;
+
+    // Writes the fields into the edits: positions and sizes with four decimals.
+    void showValues();
+    // Takes the edits into the fields; a depth that is not a whole number
+    // is refused with a message and nothing after it is read.
+    bool readValues();
+
+    QLineEdit* edit(int id) const;
+
+Q_SIGNALS:
+    // (1, 0): the values were committed.
+    void panelChanged(int which, int field);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void commit();
+
+    QLineEdit* m_depth;
+    QLineEdit* m_x;
+    QLineEdit* m_y;
+    QLineEdit* m_width;
+    QLineEdit* m_height;
+    bool m_committing = false;
+};

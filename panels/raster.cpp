@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "panels/panelfields.h"
@@ -128,4 +129,9 @@ bool CRaster::eventFilter(QObject* watched, QEvent* event)
     const bool back = key->key() == Qt::Key_Backtab || (tab && (key->modifiers() & Qt::ShiftModifier));
     panelfields::focusNeighbour({m_lpi, m_width, m_height, m_scale, m_unit}, control, back);
     return true;
+}
+
+void CRaster::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
 }

@@ -43,6 +43,9 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Presses the controls leave (a right press on the drop-down) end here,
+    // as in a dialog, instead of reaching the bar and its context menu.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void onUnitChosen();

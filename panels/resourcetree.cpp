@@ -43,6 +43,15 @@ CResourceTree::CResourceTree(QWidget* parent)
     layoutChildren();
 }
 
+CResourceTree::~CResourceTree()
+{
+    // Taking the focus away from a panel commits it; once this destructor
+    // has run, nothing of that may arrive here.
+    m_tree->disconnect(this);
+    m_valuePanel->disconnect(this);
+    m_gratingPanel->disconnect(this);
+}
+
 QSize CResourceTree::sizeHint() const
 {
     return QSize(kWidth, 600);

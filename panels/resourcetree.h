@@ -20,6 +20,7 @@ public:
     static constexpr int kWidth = 189;
 
     explicit CResourceTree(QWidget* parent = nullptr);
+    ~CResourceTree() override;
 
     CMyTree* tree() const { return m_tree; }
     CSetValue* valuePanel() const { return m_valuePanel; }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "panels/panelfields.h"
@@ -131,4 +132,9 @@ bool CSetValue::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void CSetValue::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
 }

@@ -123,3 +123,21 @@ TEST(BarInFrame, RightPressOnThePanelsOpensNoContextMenu)
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
 }
+
+TEST(BarInFrame, ResizingTheFrameLaysTheBarOutAgain)
+{
+    AppHarness h;
+    settle();
+    CResourceTree* bar = h.frame()->resourceTree();
+    const int p = bar->panelHeight();
+    QList<int> heights;
+    for (QSize size : {QSize(1000, 700), QSize(900, 900)}) {
+        h.frame()->resize(size);
+        settle();
+        EXPECT_EQ(bar->width(), CResourceTree::kWidth);
+        EXPECT_EQ(bar->tree()->height(), bar->height() - p - 11);
+        EXPECT_EQ(bar->gratingPanel()->geometry().bottom(), bar->height() - 1);
+        heights << bar->height();
+    }
+    EXPECT_EQ(heights[1] - heights[0], 200);
+}

@@ -96,8 +96,8 @@ CCabling::CCabling(Layer* ownerLayer, Layer* sub, QWidget* parent)
         if (checked)
             onViewChoice();
     });
-    // WM_CONTOUR_READY: posted by the worker, handled on this thread.
-    connect(&m_worker, &ContourWorker::contourReady, this, &CCabling::onContourReady, Qt::QueuedConnection);
+    // WM_CONTOUR_READY: posted by the worker, arrives on this thread.
+    connect(&m_worker, &ContourWorker::contourReady, this, &CCabling::onContourReady);
 
     const QImage& picture = owner->leftImage;
     const int w = picture.width(), h = picture.height();

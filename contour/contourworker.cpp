@@ -91,7 +91,9 @@ void ContourWorker::run()
                 m_result = std::move(result);
             }
             ++m_passes;
-            Q_EMIT contourReady();
+            // Posted: the signal goes out on the thread the worker object
+            // lives on, after this pass's outcome is in place.
+            QMetaObject::invokeMethod(this, &ContourWorker::contourReady, Qt::QueuedConnection);
             continue;
         }
         setWaiting(1);

@@ -1,8 +1,8 @@
 #pragma once
 // The contour dialog's worker thread. It sleeps on an auto-reset event,
 // runs one preview pass per job handed to it, leaves the outcome for the
-// dialog to collect and announces it with contourReady (emitted on the
-// worker thread; connect it queued).
+// dialog to collect and announces it by posting contourReady, which is
+// emitted on the thread the worker object belongs to.
 //
 // A job handed over while a pass runs is kept and runs right after it (a
 // newer job replaces one that has not started), so the picture always ends

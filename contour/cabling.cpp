@@ -103,6 +103,8 @@ CCabling::CCabling(Layer* ownerLayer, Layer* sub, QWidget* parent)
     const int w = picture.width(), h = picture.height();
     view = new CPhotoView(this, this);
     view->frontImage = picture;
+    if (w <= 0 || h <= 0)
+        return;   // a layer without a picture has nothing to contour
     view->resultImage = img::create(w, h);
     if (view->resultImage.isNull()) {
         prompter().message(this, text(contourText::kOutOfMemory), text("警告"));

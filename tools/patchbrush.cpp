@@ -117,11 +117,14 @@ QRect cloneDab(Pixels& px, const BrushMask& mask, int cx, int cy, int ox, int oy
             if (s[3] == 0)
                 continue;
             uint8_t* d = dst + 4 * x;
-            const double w = (255 - m) * double(s[3]) / 255.0;   // weight of the source
-            const double q = d[3] * (255.0 - w) / 255.0;         // weight left to the destination
+            // Source weight w = W / 255 and destination weight q = dA (255 - w) / 255,
+            // kept as exact fractions so that the truncations are exact too.
+            const int64_t W = int64_t(255 - m) * s[3];
+            const int64_t rest = 65025 - W;              // 255 (255 - w)
+            const int64_t dq = int64_t(d[3]) * rest;     // 65025 q
             for (int b = 0; b < 3; ++b)
-                d[b] = uint8_t(s[b] * w / 255.0 + d[b] * q / 255.0);
-            d[3] = uint8_t(255.0 - (255.0 - w) * (255.0 - d[3]) / 255.0);
+                d[b] = uint8_t((int64_t(s[b]) * W * 255 + int64_t(d[b]) * dq) / 16581375);
+            d[3] = uint8_t((16581375 - rest * (255 - d[3])) / 65025);
         }
     }
     return area;

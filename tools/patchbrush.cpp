@@ -40,10 +40,11 @@ bool copyPixels(const QImage& image, Pixels& out)
 BrushMask buildBrushMask(float zoom)
 {
     BrushMask mask;
-    mask.size = int(48.0f / zoom + 1.0f);
-    if (mask.size < 1)
-        mask.size = 1;
-    const double core = 12.0 / double(zoom);
+    // The zoom moves in float steps of 0.2, so 0.4 may be stored a hair
+    // above 0.4; the slack keeps such a zoom from losing a pixel of brush.
+    constexpr double kSlack = 1e-3;
+    mask.size = std::max(int(48.0 / double(zoom) + 1.0 + kSlack), 1);
+    const double core = 12.0 / double(zoom) + kSlack;
     const int half = mask.size / 2;
     mask.values.resize(size_t(mask.size) * size_t(mask.size));
     for (int r = 0; r < mask.size; ++r) {

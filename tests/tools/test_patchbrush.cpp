@@ -46,7 +46,9 @@ patch::BrushMask mask3(std::initializer_list<uint8_t> values)
 TEST(PatchBrush, SizeAndCoreFollowTheZoom)
 {
     struct Case { float zoom; int size; double core; };
-    const Case cases[] = {{1.0f, 49, 12}, {0.5f, 97, 24}, {2.0f, 25, 6}, {0.1f, 481, 120}};
+    // 0.4f and the 0.4 reached by float steps lie on either side of 0.4.
+    const Case cases[] = {{1.0f, 49, 12}, {0.5f, 97, 24}, {2.0f, 25, 6}, {0.1f, 481, 120},
+                          {0.4f, 121, 30}, {1.0f - 0.2f - 0.2f - 0.2f, 121, 30}, {0.2f, 241, 60}};
     for (const Case& c : cases) {
         const patch::BrushMask m = patch::buildBrushMask(c.zoom);
         ASSERT_EQ(m.size, c.size) << c.zoom;

@@ -1,0 +1,195 @@
+#include "model/imageimport.h"
+
+#include <QPainter>
+
+#include "model/imaging.h"
+#include "model/projectfile.h"
+#include "model/psdimport.h"
+#include "model/vemodoc.h"
+
+namespace {
+
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+void tell(const ImportQuestions& ask, const QString& message, const QString& title = {})
+{
+    if (ask.inform && !message.isEmpty())
+        ask.inform(message, title);
+}
+
+QImage decodePhoto(const QString& path, QString* error)
+{
+    bool noMemory = false;
+    QImage image = img::decodeFile(path, &noMemory);
+    if (image.isNull() && error)
+        *error = noMemory ? text(importText::kNoMemory) : text(importText::kDropFailed).arg(path);
+    return image;
+}
+
+bool loadTemplateInto(CVemoDoc& doc, const QString& path, const ImportQuestions& ask)
+{
+    const LoadResult r = loadTemplate(doc, path);
+    tell(ask, r.message);
+    return true;
+}
+
+bool isPhotoPath(const QString& path)
+{
+    const QString ending = pathEnding(path, 4);
+    return ending == QLatin1String(".jpg") || ending == QLatin1String(".png") || ending == QLatin1String(".bmp");
+}
+
+bool importPsdInto(CVemoDoc& doc, const QString& path, const ImportQuestions& ask)
+{
+    QString message;
+    const bool ok = importPsd(doc, path, &message);
+    tell(ask, message);
+    return ok;
+}
+
+} // namespace
+
+QString pairQuestionText(const QString& first, const QString& second)
+{
+    static const QString head = QStringLiteral("是否需要把");
+    static const QString middle = QStringLiteral("做为");
+    static const QString tail = QStringLiteral("的右图导入！");
+    return head + QStringLiteral("  \"") + second + QStringLiteral("\" ") + middle + QStringLiteral(" \"") + first
+         + QStringLiteral("\" ") + tail;
+}
+
+Layer* importImage(CVemoDoc& doc, const QString& path, const std::function<bool(const QString&)>& askSplit, QString* error)
+{
+    // Decode first, so that a file that cannot be read leaves the project as it was.
+    QImage decoded = decodePhoto(path, error);
+    if (decoded.isNull())
+        return nullptr;
+    const bool hadLayers = doc.firstLayer != nullptr;
+
+    QImage left = decoded, right;
+    if (decoded.width() > 2 * decoded.height() && askSplit && askSplit(path + text(importText::kSplitQuestion))) {
+        const int half = decoded.width() / 2;
+        left = img::create(half, decoded.height());
+        right = img::create(half, decoded.height());
+        if (left.isNull() || right.isNull()) {
+            if (error)
+                *error = text(importText::kNoMemory);
+            return nullptr;
+        }
+        // Plain copies of the columns, unscaled; the halves keep the default resolution of a new bitmap.
+        for (int y = 0; y < decoded.height(); ++y) {
+            const auto* src = reinterpret_cast<const QRgb*>(decoded.constScanLine(y));
+            std::copy(src, src + half, reinterpret_cast<QRgb*>(left.scanLine(y)));
+            std::copy(src + half, src + 2 * half, reinterpret_cast<QRgb*>(right.scanLine(y)));
+        }
+    }
+
+    Layer* layer = CVemoDoc::newLayer();
+    layer->name = fileNameOf(path);
+    layer->kind = 1;
+    layer->depth = 0;
+    layer->leftImage = left;
+    layer->rightImage = right;
+    doc.insertTopLayerFront(layer);
+
+    const double w = left.width(), h = left.height();
+    if (!hadLayers) {
+        doc.canvasWidth = float(w / img::dpiX(left));
+        doc.canvasHeight = float(h / img::dpiY(left));
+        layer->x = layer->y = 0;
+        layer->width = doc.canvasWidth;
+        layer->height = doc.canvasHeight;
+    } else {
+        layer->x = 0;
+        layer->width = doc.canvasWidth;
+        layer->height = float(doc.canvasWidth * h / w);
+        layer->y = float((doc.canvasHeight - layer->height) * 0.5);
+    }
+    return layer;
+}
+
+bool attachRightImage(const QString& path, Layer& layer)
+{
+    const QImage image = decodePhoto(path, nullptr);
+    if (image.isNull() || image.size() != layer.leftImage.size())
+        return false;
+    layer.rightImage = image;
+    layer.kind = LayerKind::Pair;
+    return true;
+}
+
+bool replaceImage(const QString& path, int which, Layer& layer, QString* message)
+{
+    layer.kind |= LayerKind::Edited;
+    QString error;
+    const QImage image = decodePhoto(path, &error);
+    if (image.isNull()) {
+        *message = error;
+        return false;
+    }
+    if (image.width() != layer.leftImage.width() || image.height() != layer.leftImage.height()) {
+        *message = text(importText::kReplaceMismatch);
+        return false;
+    }
+    (which == -1 ? layer.leftImage : layer.rightImage) = image;
+    return true;
+}
+
+bool importFiles(CVemoDoc& doc, const QStringList& paths, const ImportQuestions& ask)
+{
+    bool touched = false;
+    Layer* firstPhoto = nullptr;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
+        const QString ending = pathEnding(path, 4);
+        // Two photos may become one stereo pair: the second is asked about,
+        // not imported. A template or PSD file in second place is imported as
+        // what it is: it could never be a right image.
+        if (i == 1 && paths.size() == 2 && firstPhoto && isPhotoPath(path)) {
+            if (ask.pair && ask.pair(paths[0], path)) {
+                if (!attachRightImage(path, *firstPhoto))
+                    tell(ask, text(importText::kSizeMismatch), text(importText::kPairTitle));
+                return true;
+            }
+            QString error;
+            if (!importImage(doc, path, ask.split, &error))
+                tell(ask, error);
+            return true;
+        }
+        if (ending == QLatin1String(".vmt")) {
+            touched |= loadTemplateInto(doc, path, ask);
+        } else if (ending == QLatin1String(".psd")) {
+            touched |= importPsdInto(doc, path, ask);
+        } else {
+            QString error;
+            Layer* layer = importImage(doc, path, ask.split, &error);
+            if (!layer)
+                tell(ask, error);
+            if (i == 0)
+                firstPhoto = layer;
+            touched |= layer != nullptr;
+        }
+    }
+    return touched;
+}
+
+bool importDropped(CVemoDoc& doc, const QStringList& paths, const ImportQuestions& ask)
+{
+    bool touched = false;
+    for (const QString& path : paths) {
+        const QString ending = pathEnding(path, 4);
+        if (isPhotoPath(path)) {
+            QString error;
+            if (!importImage(doc, path, ask.split, &error)) {
+                tell(ask, error.startsWith(text(importText::kNoMemory)) ? error : text(importText::kDropFailed).arg(path));
+                break;
+            }
+            touched = true;
+        } else if (ending == QLatin1String(".vmt")) {
+            touched |= loadTemplateInto(doc, path, ask);
+        } else if (ending == QLatin1String(".psd")) {
+            touched |= importPsdInto(doc, path, ask);
+        }
+    }
+    return touched;
+}

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+#include "model/imageimport.h"
+#include "model/imaging.h"
+#include "model/psdimport.h"
+#include "model/vemodoc.h"
+#include "psdreader/lamelo.h"
+
+namespace {
+
+class PsdImport : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        const QString script = QStringLiteral(VEMO_TEST_DATA "/../model/make_import_psd.py");
+        const QByteArray command = "python3 '" + QFile::encodeName(script) + "' '" + QFile::encodeName(dir->path()) + "'";
+        ASSERT_EQ(std::system(command.constData()), 0);
+    }
+    static void TearDownTestSuite() { delete dir; }
+    static QString file(const char* name) { return dir->filePath(QString::fromUtf8(name)); }
+    static QTemporaryDir* dir;
+};
+QTemporaryDir* PsdImport::dir = nullptr;
+
+QStringList subNames(const Layer* group)
+{
+    QStringList out;
+    for (const Layer* s = group->firstChild; s; s = s->next)
+        out << s->name;
+    return out;
+}
+
+TEST_F(PsdImport, GroupWithClippedSubLayers)
+{
+    CVemoDoc doc;
+    QString message;
+    ASSERT_TRUE(importPsd(doc, file("scene.psd"), &message)) << message.toStdString();
+    const Layer* group = doc.firstLayer;
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->name, "scene.psd") << "no caption: the file name";
+    EXPECT_EQ(group->kind, 3);
+    EXPECT_EQ(group->leftImage.size(), QSize(1000, 1000));
+    // Zero-size and off-canvas layers get no sub-layer.
+    EXPECT_EQ(subNames(group), QStringList({"clipped", "inside"}));
+
+    const Layer* clipped = group->firstChild;
+    EXPECT_EQ(clipped->kind, 0x13);
+    EXPECT_EQ(clipped->ownerName, "scene.psd");
+    EXPECT_EQ(clipped->leftImage.size(), QSize(300, 300));
+    EXPECT_FLOAT_EQ(clipped->x, 0);
+    EXPECT_FLOAT_EQ(clipped->y, float(50 / 300.0));
+    EXPECT_FLOAT_EQ(clipped->width, 1.0f);
+
+    // It holds the right-hand 300 columns of the PSD layer's pixels.
+    ASSERT_EQ(OpenPsd(QFile::encodeName(file("scene.psd")).constData()), 0);
+    QImage whole(400, 300, QImage::Format_ARGB32);
+    ASSERT_EQ(GetLayerData(0, whole.bits(), int(whole.sizeInBytes())), 1);
+    ClosePsd();
+    for (int y : {0, 150, 299})
+        for (int x : {0, 150, 299})
+            EXPECT_EQ(img::pixelAt(clipped->leftImage, x, y), img::pixelAt(whole, x + 100, y)) << x << "," << y;
+    EXPECT_EQ(doc.changed, 0);
+}
+
+TEST_F(PsdImport, CanvasFromTheFirstImportOnly)
+{
+    CVemoDoc doc;
+    QString message;
+    ASSERT_TRUE(importPsd(doc, file("poster.psd"), &message));
+    EXPECT_FLOAT_EQ(doc.canvasWidth, 6);
+    EXPECT_FLOAT_EQ(doc.canvasHeight, 9);
+    EXPECT_EQ(doc.firstLayer->name, "Poster");
+    EXPECT_FLOAT_EQ(doc.firstLayer->width, 6);
+    EXPECT_FLOAT_EQ(doc.firstLayer->height, 9);
+
+    ASSERT_TRUE(importPsd(doc, file("scene.psd"), &message));
+    EXPECT_FLOAT_EQ(doc.canvasWidth, 6) << "a project with layers keeps its canvas";
+    EXPECT_EQ(doc.firstLayer->name, "scene.psd") << "the newest group comes first";
+    EXPECT_EQ(doc.topLayerCount(), 2);
+}
+
+TEST_F(PsdImport, RefusalNamesTheReadersCode)
+{
+    QFile text(file("notes.psd"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("this is not a PSD file at all");
+    text.close();
+    CVemoDoc doc;
+    QString message;
+    EXPECT_FALSE(importPsd(doc, file("notes.psd"), &message));
+    EXPECT_EQ(message, QStringLiteral("Psd文件打开失败,错误号-10"));
+    EXPECT_EQ(doc.firstLayer, nullptr);
+    EXPECT_FALSE(importPsd(doc, file("missing.psd"), &message));
+    EXPECT_EQ(message, QStringLiteral("Psd文件打开失败,错误号-2"));
+}
+
+TEST_F(PsdImport, PsdFirstThenPhotoAsksNoPairQuestion)
+{
+    QImage photo(20, 10, QImage::Format_ARGB32);
+    photo.fill(0xFF336699);
+    ASSERT_TRUE(photo.save(file("photo.png")));
+    int asked = 0;
+    ImportQuestions q;
+    q.pair = [&](const QString&, const QString&) { ++asked; return true; };
+    CVemoDoc doc;
+    importFiles(doc, {file("scene.psd"), file("photo.png")}, q);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(doc.topLayerCount(), 2);
+    EXPECT_EQ(doc.firstLayer->name, "photo.png");
+}
+
+} // namespace

@@ -20,7 +20,7 @@
 #include "tools/imageframe.h"
 #include "tools/scrollaction.h"
 #include "tools/toolcursors.h"
-#include "tools/toolmessage.h"
+#include "app/prompter.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ void CPatch::showEvent(QShowEvent* event)
     if (m_outOfMemory && !m_memoryReported) {
         m_memoryReported = true;
         QTimer::singleShot(0, this, [this] {
-            toolMessage(this, QStringLiteral("内存不足！请升级你的电脑内存！"));
+            prompter().message(this, QStringLiteral("内存不足！请升级你的电脑内存！"));
             showMinimized();
         });
     }

@@ -17,7 +17,7 @@
 #include "tools/imageframe.h"
 #include "tools/scrollaction.h"
 #include "tools/toolcursors.h"
-#include "tools/toolmessage.h"
+#include "app/prompter.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ void CPhotoRevise::showEvent(QShowEvent* event)
         m_memoryReported = true;
         // The dialog stays open, minimized, so the user can restore and cancel it.
         QTimer::singleShot(0, this, [this] {
-            toolMessage(this, QStringLiteral("内存申请错误！"));
+            prompter().message(this, QStringLiteral("内存申请错误！"));
             showMinimized();
         });
     }

@@ -6,6 +6,7 @@
 #include "model/encoder.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
+#include "tools/toolcommands.h"
 #include "view/importservice.h"
 #include "view/layeredit.h"
 #include "view/exports.h"
@@ -167,7 +168,9 @@ void CVemoView::onPhotoCorrection()
         say(this, "单张图不需要做校正！", title);
         return;
     }
-    showNotYetAvailable(this, QStringLiteral("照片校正"));
+    phototools::runPhotoCorrection(this, *currentLayer);
+    Recompose();
+    m_doc->changed = 1;
 }
 
 void CVemoView::onContourTool()
@@ -197,7 +200,10 @@ void CVemoView::onLocalPatch()
         say(this, "没有选定操作图层!");
         return;
     }
-    showNotYetAvailable(this, QStringLiteral("局部修补"));
+    if (!phototools::runLocalPatch(this, *m_doc, *currentLayer))
+        return;
+    Recompose();
+    m_doc->changed = 1;
 }
 
 void CVemoView::onKeyTransparent()

@@ -146,13 +146,13 @@ QFont pageFont(double dpiY)
     return font;
 }
 
-void drawTestPage(QPaintDevice* device, const Settings& settings, double dpiX, double dpiY, const QString& printerName)
+bool drawTestPage(QPaintDevice* device, const Settings& settings, double dpiX, double dpiY, const QString& printerName)
 {
     if (!device || !printable(settings, dpiX) || !(dpiY > 0))
-        return;
+        return false;
     img::Surface surface(device, img::Surface::Pixel);
     if (!surface.isActive())
-        return;
+        return false;
     QPainter& painter = surface.painter();
     painter.setRenderHint(QPainter::Antialiasing, false);
     const Page page(settings, dpiX, dpiY, printerName);
@@ -189,6 +189,7 @@ void drawTestPage(QPaintDevice* device, const Settings& settings, double dpiX, d
     text(page.title(), page.titleTopLeft());
     text(page.printerLine(), page.printerTopLeft());
     text(page.resolutionLine(), page.resolutionTopLeft());
+    return painter.end();
 }
 
 } // namespace testpage

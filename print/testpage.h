@@ -99,7 +99,8 @@ QFont pageFont(double dpiY);
 
 // Draws the page on a device whose origin is the top-left of the printable
 // area and whose coordinates are pixels at (dpiX, dpiY). The caller checks
-// printable() first; nothing is drawn otherwise.
-void drawTestPage(QPaintDevice* device, const Settings& settings, double dpiX, double dpiY, const QString& printerName);
+// printable() first; nothing is drawn otherwise. False when nothing was
+// drawn (refused settings, or a device that cannot be painted on).
+bool drawTestPage(QPaintDevice* device, const Settings& settings, double dpiX, double dpiY, const QString& printerName);
 
 } // namespace testpage

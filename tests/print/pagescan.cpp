@@ -52,13 +52,15 @@ bool anyDark(const QImage& image, const QRect& rect)
     return false;
 }
 
-QImage rasterisePdf(const QString& pdfPath, int dpi, QString* error)
+QImage rasterisePdf(const QString& pdfPath, int dpi, QString* error, bool colour)
 {
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("page"));
     QProcess process;
-    process.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
-                                               QStringLiteral("-singlefile"), pdfPath, base});
+    QStringList arguments{QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-singlefile"), pdfPath, base};
+    if (!colour)
+        arguments.prepend(QStringLiteral("-gray"));
+    process.start(QStringLiteral("pdftoppm"), arguments);
     if (!process.waitForStarted()) {
         *error = QStringLiteral("pdftoppm is not installed (poppler-utils, see deps.sh)");
         return {};
@@ -68,9 +70,10 @@ QImage rasterisePdf(const QString& pdfPath, int dpi, QString* error)
         *error = QStringLiteral("pdftoppm failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
         return {};
     }
-    QImageReader reader(base + QStringLiteral(".pgm"));
+    QImageReader reader(base + (colour ? QStringLiteral(".ppm") : QStringLiteral(".pgm")));
     reader.setAllocationLimit(0);   // a letter page at 1200 dpi is 135 MB of grey
-    const QImage image = toGrey(reader.read());
+    const QImage read = reader.read();
+    const QImage image = colour ? read.convertToFormat(QImage::Format_RGB32) : toGrey(read);
     if (image.isNull())
         *error = QStringLiteral("pdftoppm wrote no page");
     return image;

@@ -21,9 +21,10 @@ std::vector<DarkRun> darkRuns(const QImage& image, int y, int x0, int x1);
 // Any dark pixel inside the rectangle (a grey image).
 bool anyDark(const QImage& image, const QRect& rect);
 
-// The first page of a PDF rendered with pdftoppm at dpi, in grey. A null
-// image with *error set when poppler is missing or fails.
-QImage rasterisePdf(const QString& pdfPath, int dpi, QString* error);
+// The first page of a PDF rendered with pdftoppm at dpi, in grey (or in
+// colour, as RGB32). A null image with *error set when poppler is missing
+// or fails.
+QImage rasterisePdf(const QString& pdfPath, int dpi, QString* error, bool colour = false);
 
 // Checks a grey test page printed at dpi against where the page's formulas
 // put its marks: the ruler's ticks, the three guide lines and every line of

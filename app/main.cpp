@@ -1,0 +1,13 @@
+#include <QApplication>
+
+#include "app/vemoapp.h"
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    CVemoApp::setIdentity();
+    CVemoApp app;
+    if (!app.initInstance(QApplication::arguments().mid(1)))
+        return 1;
+    return QApplication::exec();
+}

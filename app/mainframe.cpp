@@ -1,0 +1,396 @@
+#include "app/mainframe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include "app/aboutdlg.h"
+#include "app/childframe.h"
+#include "app/commandids.h"
+#include "app/commandtable.h"
+#include "app/documentmanager.h"
+#include "app/prompter.h"
+#include "model/vemodoc.h"
+#include "resources/toolicons.h"
+#include "view/importservice.h"
+#include "view/vemoview.h"
+
+namespace {
+
+const char* const kFrameTitle = "Vemo 立体照片";
+const char* const kDefaultMakerPage = "https://vemo.example.org/";
+const char* const kNoContextMenu = "vemoOwnMouse";   // widgets that handle their own right button
+
+// Commands that need a project window; without one they are greyed.
+bool needsProject(int id)
+{
+    switch (id) {
+    case cmd::New: case cmd::Open: case cmd::PrintSetup: case cmd::Exit: case cmd::ToolBar:
+    case cmd::StatusBar: case cmd::Help: case cmd::About: case cmd::MoreHelp: case cmd::TestPage:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(DocumentManager* manager, QWidget* parent)
+    : QMainWindow(parent), m_manager(manager), m_commands(new CommandTable(this))
+{
+    setObjectName(QStringLiteral("mainFrame"));
+    setWindowTitle(QString::fromUtf8(kFrameTitle));
+    setWindowIcon(programIcon());
+    setAcceptDrops(true);
+
+    m_mdi = new QMdiArea(this);
+    m_mdi->setBackground(QColor(0x80, 0x80, 0x80));
+    setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &CMainFrame::onSubWindowActivated);
+
+    m_toolBar = new QToolBar(QStringLiteral("工具栏"), this);
+    m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    m_toolBar->setIconSize(QSize(16, 16));
+    m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_commands->fillToolBar(m_toolBar);
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
+    statusBar()->showMessage(QStringLiteral("就绪"));
+
+    // The layer bar's place; the layer tree and its panels go into it.
+    m_layerBar = new QDockWidget(QStringLiteral("图层"), this);
+    m_layerBar->setObjectName(QStringLiteral("layerBar"));
+    m_layerBar->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    m_layerBar->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    auto* placeholder = new QWidget(m_layerBar);
+    placeholder->setMinimumWidth(189);
+    m_layerBar->setWidget(placeholder);
+    addDockWidget(Qt::LeftDockWidgetArea, m_layerBar);
+
+    m_commands->menus(CommandTable::FrameMenu);
+    m_commands->menus(CommandTable::ProjectMenu);
+    for (QAction* a : m_commands->actions(cmd::ToolBar) + m_commands->actions(cmd::StatusBar)) {
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
+    connect(m_commands, &CommandTable::triggered, this, &CMainFrame::onCommand);
+    m_commands->installAccelerators(this, m_mdi);
+    connect(m_manager, &DocumentManager::recentFilesChanged, this, &CMainFrame::updateRecentMenu);
+    connect(m_manager, &DocumentManager::titlesChanged, this, &CMainFrame::updateTitles);
+
+    showMenu(CommandTable::FrameMenu);
+    updateRecentMenu();
+    updateEnabled();
+    qApp->installEventFilter(this);
+}
+
+CMainFrame::~CMainFrame()
+{
+    qApp->removeEventFilter(this);
+    // Nothing may call back into the frame once its destructor has run.
+    m_mdi->disconnect(this);
+    m_manager->disconnect(this);
+    // The project windows go first, while the manager still knows them.
+    // (Closed windows waiting for their deferred deletion count too.)
+    for (CChildFrame* w : m_mdi->findChildren<CChildFrame*>())
+        delete w;
+}
+
+CVemoView* CMainFrame::activeView() const
+{
+    // The current window stays current while a dialog has the focus.
+    auto* child = qobject_cast<CChildFrame*>(m_mdi->currentSubWindow());
+    return child ? child->view() : nullptr;
+}
+
+CVemoView* CMainFrame::createView(CVemoDoc* doc)
+{
+    auto* view = new CVemoView(doc);
+    connect(view, &CVemoView::viewDestroyed, this, &CMainFrame::viewDestroyed);
+    connect(view, &CVemoView::viewActivated, this, &CMainFrame::viewActivated);
+    connect(view, &CVemoView::layerRemoving, this, &CMainFrame::layerRemoving);
+    connect(view, &CVemoView::layerSelected, this, &CMainFrame::layerSelected);
+    connect(view, &CVemoView::zoomChanged, this, &CMainFrame::zoomChanged);
+    auto* child = new CChildFrame(view, m_manager);
+    child->setWindowIcon(programIcon());
+    m_mdi->addSubWindow(child);
+    QMdiSubWindow* current = m_mdi->currentSubWindow();
+    const bool maximise = m_mdi->subWindowList().size() == 1 || (current && current->isMaximized());
+    connect(child, &QObject::destroyed, this, [this] { onSubWindowActivated(nullptr); }, Qt::QueuedConnection);
+    if (maximise)
+        child->showMaximized();
+    else
+        child->show();
+    m_mdi->setActiveSubWindow(child);
+    view->setFocus();
+    return view;
+}
+
+// ---------------------------------------------------------------------------
+// Menus and titles
+
+void CMainFrame::showMenu(int id)
+{
+    if (m_menuId == id)
+        return;
+    m_menuId = id;
+    menuBar()->clear();
+    for (QMenu* menu : m_commands->menus(CommandTable::MenuId(id)))
+        menuBar()->addMenu(menu);
+}
+
+void CMainFrame::onSubWindowActivated(QMdiSubWindow*)
+{
+    // The area reports no window while the frame itself is inactive (a
+    // dialog is open); the menu follows the current window instead.
+    showMenu(m_mdi->currentSubWindow() ? CommandTable::ProjectMenu : CommandTable::FrameMenu);
+    updateEnabled();
+    updateTitles();
+}
+
+void CMainFrame::updateTitles()
+{
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+        if (auto* child = qobject_cast<CChildFrame*>(w))
+            child->setWindowTitle(m_manager->windowTitle(child->view()));
+    CVemoView* view = activeView();
+    const QString title = QString::fromUtf8(kFrameTitle);
+    setWindowTitle(view ? title + QStringLiteral(" - ") + m_manager->windowTitle(view) : title);
+}
+
+void CMainFrame::updateEnabled()
+{
+    const bool project = activeView() != nullptr;
+    static const int kIds[] = {
+        cmd::Close, cmd::Save, cmd::SaveTemplate, cmd::Import, cmd::ImportRight, cmd::ExportLeft,
+        cmd::ExportRight, cmd::ExportAnaglyph, cmd::ExportPair, cmd::Print, cmd::LeftView, cmd::RightView,
+        cmd::AnaglyphView, cmd::Animation, cmd::DeleteLayer, cmd::ReplaceLeft, cmd::ReplaceRight,
+        cmd::SwapLeftRight, cmd::SplitPair, cmd::ExtendEdges, cmd::PhotoCorrection, cmd::ContourTool,
+        cmd::LocalPatch, cmd::SimulateFrames, cmd::KeyTransparent, cmd::KeyBlue, cmd::FitToGrating,
+        cmd::NewWindow, cmd::Cascade, cmd::Tile, cmd::ArrangeIcons,
+    };
+    for (int id : kIds)
+        m_commands->setEnabled(id, project || !needsProject(id));
+}
+
+void CMainFrame::updateRecentMenu()
+{
+    qDeleteAll(m_recentActions);
+    m_recentActions.clear();
+    const QStringList files = m_manager->recentFiles();
+    for (QAction* placeholder : m_commands->recentPlaceholders()) {
+        placeholder->setVisible(files.isEmpty());
+        auto* menu = qobject_cast<QMenu*>(placeholder->parent());
+        if (!menu)
+            continue;
+        for (int i = 0; i < files.size(); ++i) {
+            auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(files[i])), menu);
+            action->setData(cmd::Mru1 + i);
+            action->setStatusTip(CommandTable::statusPrompt(cmd::Mru1 + i));
+            connect(action, &QAction::triggered, this, [this, i] { onCommand(cmd::Mru1 + i); });
+            menu->insertAction(placeholder, action);
+            m_recentActions << action;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Command routing
+
+void CMainFrame::onCommand(int id)
+{
+    if (CVemoView* view = activeView()) {
+        if (view->OnCommand(id))
+            return;
+        if (documentCommand(view->document(), id))
+            return;
+    }
+    if (frameCommand(id))
+        return;
+    applicationCommand(id);
+}
+
+bool CMainFrame::documentCommand(CVemoDoc* doc, int id)
+{
+    switch (id) {
+    case cmd::Import: importing::importCommand(*doc, m_manager->firstView(doc)); return true;
+    case cmd::Animation: showNotYetAvailable(this, QStringLiteral("动画")); return true;
+    case cmd::SaveTemplate: m_manager->saveTemplate(doc); return true;
+    case cmd::Save: m_manager->save(doc); return true;
+    case cmd::SaveAs: m_manager->saveAs(doc); return true;
+    case cmd::Close: m_manager->closeDocument(doc); return true;
+    default: return false;
+    }
+}
+
+bool CMainFrame::frameCommand(int id)
+{
+    switch (id) {
+    case cmd::TestPage: showNotYetAvailable(this, QStringLiteral("测试页")); return true;
+    case cmd::Help: openHelp(); return true;
+    case cmd::NewWindow:
+        if (CVemoView* v = activeView())
+            m_manager->newWindow(v->document());
+        return true;
+    case cmd::Cascade: m_mdi->cascadeSubWindows(); return true;
+    case cmd::Tile: m_mdi->tileSubWindows(); return true;
+    case cmd::ArrangeIcons: return true;   // minimised project windows keep their places
+    case cmd::ToolBar:
+    case cmd::StatusBar: {
+        QWidget* bar = id == cmd::ToolBar ? static_cast<QWidget*>(m_toolBar) : statusBar();
+        bar->setVisible(!bar->isVisible());
+        for (QAction* a : m_commands->actions(id))
+            a->setChecked(bar->isVisible());
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool CMainFrame::applicationCommand(int id)
+{
+    switch (id) {
+    case cmd::New: m_manager->newDocument(); return true;
+    case cmd::Open: m_manager->openWithDialog(); return true;
+    case cmd::PrintSetup: {
+        QPrinter printer;
+        QPageSetupDialog dialog(&printer, this);
+        prompter().exec(dialog);
+        return true;
+    }
+    case cmd::About: {
+        CAboutDlg about(this);
+        prompter().exec(about);
+        return true;
+    }
+    case cmd::MoreHelp: {
+        const QString page = QSettings().value(QStringLiteral("Help/MakerPage"), QString::fromUtf8(kDefaultMakerPage)).toString();
+        prompter().openUrl(QUrl(page));
+        return true;
+    }
+    case cmd::Exit: close(); return true;
+    default:
+        if (id >= cmd::Mru1 && id < cmd::Mru1 + cmd::kRecentFiles) {
+            m_manager->openRecent(id - cmd::Mru1);
+            return true;
+        }
+        return false;
+    }
+}
+
+void CMainFrame::openHelp()
+{
+    // help.html lies beside the program in a build, in its data folder once installed.
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const QString& candidate : {dir + QStringLiteral("/help.html"), dir + QStringLiteral("/../share/vemo/help.html")}) {
+        if (QFileInfo::exists(candidate)) {
+            prompter().openUrl(QUrl::fromLocalFile(QFileInfo(candidate).absoluteFilePath()));
+            return;
+        }
+    }
+    prompter().message(this, QStringLiteral("找不到帮助文件 help.html。"));
+}
+
+// ---------------------------------------------------------------------------
+// Drops, context menu, closing
+
+static QStringList droppedFiles(const QMimeData* mime)
+{
+    QStringList paths;
+    if (mime)
+        for (const QUrl& url : mime->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    return paths;
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    dropFiles(paths);
+}
+
+void CMainFrame::dropFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    const QString first = paths.first();
+    const QString type = pathEnding(first);
+    if (paths.size() == 1 && type == QLatin1String(".vmx")) {
+        m_manager->openDocument(first);
+        return;
+    }
+    if (type == QLatin1String(".jpg") || type == QLatin1String(".png") || type == QLatin1String(".bmp")
+        || type == QLatin1String(".psd")) {
+        if (!activeView())
+            onCommand(cmd::New);
+        if (CVemoView* view = activeView())
+            view->dropFiles(paths);
+        return;
+    }
+    prompter().message(this, QStringLiteral("不能导入文件：%1,不支持的文件格式！").arg(first));
+}
+
+bool CMainFrame::wantsContextMenu(QWidget* target) const
+{
+    if (!target || target->window() != this)
+        return false;
+    for (QWidget* w = target; w; w = w->parentWidget()) {
+        if (qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w) || w->property(kNoContextMenu).toBool())
+            return false;
+        if (w == this)
+            return true;
+    }
+    return false;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton && wantsContextMenu(static_cast<QWidget*>(watched)))
+            m_commands->contextMenu()->popup(QCursor::pos());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!m_manager->closeAll()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The program's main window: menus, tool bar, status bar, the docked layer
+// bar, the project windows; it routes commands, takes drops outside the
+// views, raises the context menu and passes the views' notifications on to
+// the layer bar.
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include "model/layer.h"
+
+class CChildFrame;
+class CVemoDoc;
+class CVemoView;
+class CommandTable;
+class DocumentManager;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrame(DocumentManager* manager, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    QMdiArea* mdiArea() const { return m_mdi; }
+    QToolBar* toolBar() const { return m_toolBar; }
+    QDockWidget* layerBar() const { return m_layerBar; }
+    CommandTable* commands() const { return m_commands; }
+    DocumentManager* documents() const { return m_manager; }
+
+    CVemoView* activeView() const;
+    // Which main menu is showing: 128 without a project window, 129 with one.
+    int currentMenu() const { return m_menuId; }
+
+    // Routes a command: the active view, its project, this frame, the
+    // application. Unhandled ids do nothing.
+    void onCommand(int id);
+    // Files dropped outside a view.
+    void dropFiles(const QStringList& paths);
+
+    // The window for a new view of a project (the document manager's factory).
+    CVemoView* createView(CVemoDoc* doc);
+
+Q_SIGNALS:
+    // The views' notifications, for the layer bar.
+    void viewDestroyed(CVemoView* view);
+    void viewActivated(CVemoView* view);
+    void layerRemoving(Layer* layer);
+    void layerSelected(Layer* layer);
+    void zoomChanged(int percent);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showMenu(int id);
+    void onSubWindowActivated(QMdiSubWindow* window);
+    void updateTitles();
+    void updateRecentMenu();
+    void updateEnabled();
+    bool frameCommand(int id);
+    bool documentCommand(CVemoDoc* doc, int id);
+    bool applicationCommand(int id);
+    void openHelp();
+    bool wantsContextMenu(QWidget* target) const;
+
+    DocumentManager* m_manager;
+    CommandTable* m_commands;
+    QMdiArea* m_mdi;
+    QToolBar* m_toolBar;
+    QDockWidget* m_layerBar;
+    int m_menuId = 0;
+    QList<QAction*> m_recentActions;
+};

@@ -1,0 +1,86 @@
+#include <cstdio>
+
+#include "cli/command.h"
+#include "cli/layerarg.h"
+#include "model/encoder.h"
+#include "model/vemodoc.h"
+#include "view/exports.h"
+
+namespace {
+
+int run(const QStringList& arguments)
+{
+    cli::Parser parser(QStringLiteral("export"),
+                       QStringLiteral("Writes a picture of a project.\n"
+                                      "  --left/--right: the whole view (by the ending of OUT: .png, .jpg, .bmp),\n"
+                                      "                  or with --layer the layer's stored picture.\n"
+                                      "  --anaglyph:     the red-cyan anaglyph at 150 dpi, always JPEG quality 100.\n"
+                                      "  --pair:         left and right view side by side at 300 dpi, always JPEG quality 100."));
+    parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("project file (.vmx)"));
+    parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("picture file to write"));
+    parser.addOption({QStringLiteral("left"), QStringLiteral("the left view or left picture")});
+    parser.addOption({QStringLiteral("right"), QStringLiteral("the right view or right picture")});
+    parser.addOption({QStringLiteral("anaglyph"), QStringLiteral("the red-cyan anaglyph")});
+    parser.addOption({QStringLiteral("pair"), QStringLiteral("the side-by-side pair")});
+    parser.addOption({QStringLiteral("layer"), QStringLiteral("with --left/--right: write this layer's stored picture"),
+                      QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("dpi"), QStringLiteral("resolution of a whole view (default 300)"), QStringLiteral("DPI")});
+    int code = 0;
+    if (!parser.parse(arguments, &code, 2, 2))
+        return code;
+
+    const QStringList modes{QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("anaglyph"), QStringLiteral("pair")};
+    QString mode;
+    for (const QString& m : modes) {
+        if (!parser.isSet(m))
+            continue;
+        if (!mode.isEmpty())
+            return cli::fail(QStringLiteral("export: choose one of --left, --right, --anaglyph, --pair"));
+        mode = m;
+    }
+    if (mode.isEmpty())
+        return cli::fail(QStringLiteral("export: choose one of --left, --right, --anaglyph, --pair"));
+    const bool sideView = mode == QLatin1String("left") || mode == QLatin1String("right");
+    if (parser.isSet(QStringLiteral("layer")) && !sideView)
+        return cli::fail(QStringLiteral("export: --layer goes with --left or --right"));
+    double dpi = exports::kPairDpi;
+    if (parser.isSet(QStringLiteral("dpi"))) {
+        bool ok = false;
+        dpi = parser.value(QStringLiteral("dpi")).toDouble(&ok);
+        if (!ok || !(dpi > 0) || dpi > 10000 || !sideView || parser.isSet(QStringLiteral("layer")))
+            return cli::fail(QStringLiteral("export: --dpi takes a positive number and goes with a whole --left/--right view"));
+    }
+
+    const QString projectPath = parser.positionalArguments().at(0);
+    const QString out = parser.positionalArguments().at(1);
+    if (sideView && mimeTypeForPath(out).isEmpty())
+        return cli::fail(QStringLiteral("export: OUT must end in .png, .jpg or .bmp for --left/--right"));
+    CVemoDoc doc;
+    QString message;
+    if (!cli::openProject(doc, projectPath, &message))
+        return cli::fail(message);
+
+    exports::Result result;
+    if (parser.isSet(QStringLiteral("layer"))) {
+        const Layer* layer = cli::findLayerByName(doc, parser.value(QStringLiteral("layer")), &message);
+        if (!layer)
+            return cli::fail(message);
+        const int which = mode == QLatin1String("left") ? -1 : 1;
+        if ((which == -1 ? layer->leftImage : layer->rightImage).isNull())
+            return cli::fail(QStringLiteral("layer '%1' has no %2 picture; nothing written").arg(layer->name, mode));
+        result = exports::exportLayerImage(layer, which, out);
+    } else if (sideView) {
+        result = exports::exportView(doc, mode == QLatin1String("left"), dpi, out);
+    } else if (mode == QLatin1String("anaglyph")) {
+        result = exports::exportAnaglyph(doc, out);
+    } else {
+        result = exports::exportPair(doc, out);
+    }
+    if (!result.ok)
+        return cli::fail(result.message + " (" + out + ")");
+    return 0;
+}
+
+} // namespace
+
+VEMO_CLI_COMMAND("export", "write a view, a layer's picture, the anaglyph or the pair", run);

@@ -1,0 +1,114 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include "cli/command.h"
+#include "frames/framesynth.h"
+#include "model/encoder.h"
+#include "model/imaging.h"
+#include "model/layer.h"
+#include "model/vemodoc.h"
+
+namespace {
+
+QString frameFileName(int k, int count)
+{
+    const int digits = qMax(2, int(QString::number(qMax(0, count - 1)).size()));
+    return QStringLiteral("frame_%1.png").arg(k, digits, 10, QLatin1Char('0'));
+}
+
+// Where every drawn layer stands in every frame, for checking the shift rule.
+QJsonObject framesJson(const CVemoDoc& doc, int count, const frames::FrameSize& size, const QJsonArray& files)
+{
+    QJsonArray layers;
+    for (const frames::FrameLayer& item : frames::frameLayers(doc.firstLayer)) {
+        const Layer& layer = *item.layer;
+        QJsonArray xs;
+        for (int k = 0; k < count; ++k)
+            xs.append(double(frames::frameX(layer.x, layer.depth, doc.canvasWidth, k, count)));
+        layers.append(QJsonObject{{QStringLiteral("name"), layer.name},
+                                  {QStringLiteral("owner"), item.owner->name},
+                                  {QStringLiteral("depth"), layer.depth},
+                                  {QStringLiteral("contoured"), bool(layer.contour)},
+                                  {QStringLiteral("y"), double(layer.y)},
+                                  {QStringLiteral("width"), double(layer.width)},
+                                  {QStringLiteral("height"), double(layer.height)},
+                                  {QStringLiteral("x"), xs}});
+    }
+    return QJsonObject{{QStringLiteral("count"), count},
+                       {QStringLiteral("width"), size.width},
+                       {QStringLiteral("height"), size.height},
+                       {QStringLiteral("resolution"), double(size.resolution)},
+                       {QStringLiteral("frames"), files},
+                       {QStringLiteral("layers"), layers}};
+}
+
+int run(const QStringList& arguments)
+{
+    cli::Parser parser(QStringLiteral("frames"),
+                       QStringLiteral("Computes the animation frames of a project (the view from successive viewpoints, "
+                                      "left to right) and writes them as frame_00.png … with frames.json, which "
+                                      "gives every drawn layer's x in inches in every frame."));
+    parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("project file (.vmx)"));
+    parser.addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("folder for the frames (made when missing)"));
+    parser.addOption({QStringLiteral("count"), QStringLiteral("number of frames (default 15)"), QStringLiteral("N")});
+    int code = 0;
+    if (!parser.parse(arguments, &code, 2, 2))
+        return code;
+    int count = frames::kAnimationFrameCount;
+    if (parser.isSet(QStringLiteral("count"))) {
+        bool ok = false;
+        count = parser.value(QStringLiteral("count")).toInt(&ok);
+        if (!ok || count < 0 || count > 1000)
+            return cli::fail(QStringLiteral("frames: --count takes a number from 0 to 1000"));
+    }
+    CVemoDoc doc;
+    QString message;
+    if (!cli::openProject(doc, parser.positionalArguments().at(0), &message))
+        return cli::fail(message);
+    const QString outDir = parser.positionalArguments().at(1);
+    if (!QDir().mkpath(outDir))
+        return cli::fail(QStringLiteral("cannot make the folder %1").arg(outDir));
+
+    std::vector<QImage> computed(static_cast<size_t>(count));
+    frames::FrameJob job;
+    job.frameCount = count;
+    job.firstLayer = doc.firstLayer;
+    job.canvasWidth = doc.canvasWidth;
+    job.canvasHeight = doc.canvasHeight;
+    job.frames = &computed;
+    frames::FrameWorker worker;
+    if (!worker.start(job))
+        return cli::fail(QStringLiteral("frames: no thread could be started"));
+    if (worker.wait() == 0)
+        return cli::fail(QStringLiteral("frames: not enough memory for the frame bitmap"));
+
+    const QByteArray png = findEncoder("image/png");
+    QJsonArray files;
+    int failures = 0;
+    for (int k = 0; k < count; ++k) {
+        const QString name = frameFileName(k, count);
+        if (computed[size_t(k)].isNull() || !img::encodeFile(computed[size_t(k)], outDir + '/' + name, png)) {
+            std::fprintf(stderr, "vemo-cli frames: frame %d could not be written\n", k);
+            ++failures;
+            files.append(QJsonValue());
+            continue;
+        }
+        files.append(name);
+    }
+    QSaveFile json(outDir + QStringLiteral("/frames.json"));
+    if (!json.open(QIODevice::WriteOnly)
+        || json.write(QJsonDocument(framesJson(doc, count, frames::frameSize(doc.canvasWidth, doc.canvasHeight), files))
+                          .toJson(QJsonDocument::Indented))
+               < 0
+        || !json.commit())
+        return cli::fail(QStringLiteral("cannot write %1/frames.json").arg(outDir));
+    return failures ? 1 : 0;
+}
+
+} // namespace
+
+VEMO_CLI_COMMAND("frames", "compute the animation frames as PNG files and JSON", run);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "psdreader/document.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lamelo {
+
+// 16-bit big-endian samples to 8 bits, rounded (v * 255 / 65535). For 8-bit
+// rows returns src unchanged, else fills dst and returns it.
+const uint8_t* toEightBit(const uint8_t* src, int depth, size_t width, uint8_t* dst);
+
+// The merged image of a document with transparency is stored blended onto
+// white; takes the white back out of one colour row in place. Both rows are
+// as stored (16-bit samples big-endian), so no precision is lost first.
+void removeWhiteMatte(uint8_t* row, const uint8_t* alpha, int depth, size_t width);
+
+// One row of 8-bit planes to straight B,G,R,A pixels. color holds the planes
+// of the mode (gray/index: 1, RGB: 3, CMYK: 4, the way PSD stores CMYK, 255
+// meaning no ink); alpha may be null for opaque. CMYK becomes RGB without
+// colour management: R = (1 - C)(1 - K).
+void convertRow(ColorMode mode, const uint8_t* const* color, const uint8_t* alpha,
+                const uint8_t* palette, size_t width, uint8_t* bgra);
+
+} // namespace lamelo

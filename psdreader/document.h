@@ -1,0 +1,92 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lamelo {
+
+enum class ColorMode : uint16_t {
+    Bitmap = 0,
+    Grayscale = 1,
+    Indexed = 2,
+    Rgb = 3,
+    Cmyk = 4,
+    Multichannel = 7,
+    Duotone = 8,
+    Lab = 9,
+};
+
+enum class Compression : uint16_t {
+    Raw = 0,
+    Rle = 1,
+    Zip = 2,
+    ZipPredicted = 3,
+};
+
+struct Header {
+    bool large = false; // PSB: wider length fields and larger limits
+    uint16_t channels = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint16_t depth = 0; // bits per channel: 8 or 16
+    ColorMode mode = ColorMode::Rgb;
+};
+
+// Where one channel's samples are in the file and how to decode them.
+struct Plane {
+    Compression compression = Compression::Raw;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint64_t countsOffset = 0; // RLE: first row byte count of this plane
+    uint64_t dataOffset = 0;   // raw samples, first RLE row, or the zlib stream
+    uint64_t dataEnd = 0;
+    uint64_t skipBytes = 0;    // ZIP: decoded bytes of earlier planes sharing the stream
+    bool present = false;
+};
+
+// Applied to the layer's alpha (user mask, channel -2).
+struct LayerMask {
+    Plane plane;
+    int32_t left = 0;
+    int32_t top = 0;
+    uint8_t defaultColor = 255;
+};
+
+// Colour planes in the order of the mode (R,G,B / gray / C,M,Y,K / index).
+constexpr int kMaxColorPlanes = 4;
+
+struct Layer {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string name; // UTF-8
+    std::array<Plane, kMaxColorPlanes> color{};
+    Plane alpha;
+    bool hasMask = false;
+    LayerMask mask;
+    // Group markers and adjustment or fill layers: reported as 0 x 0.
+    bool placeholder = false;
+};
+
+struct Document {
+    Header header;
+    std::string caption; // UTF-8, empty when the file has none
+    std::array<uint8_t, 768> palette{}; // indexed colour: 256 R, then G, then B
+    std::vector<Layer> layers;
+    std::array<Plane, kMaxColorPlanes> mergedColor{};
+    Plane mergedAlpha;
+    // Set by a negative layer count: the first extra channel of the merged
+    // image is its transparency.
+    bool mergedHasAlpha = false;
+};
+
+// Number of colour planes the mode needs.
+int colorPlaneCount(ColorMode mode);
+
+// Whether the layer hands out pixels.
+bool layerHasPixels(const Document& doc, const Layer& layer);
+
+} // namespace lamelo

@@ -1,0 +1,76 @@
+/* Lamelo: reads layered PSD (and PSB) files for Vemo.
+ *
+ * One file is open at a time. Every function returns a 32-bit int; buffers
+ * are allocated and owned by the caller. Text is UTF-8 and NUL-terminated.
+ * Pixels are 4 bytes each in memory order blue, green, red, alpha (straight,
+ * not premultiplied), rows top to bottom without padding.
+ */
+#ifndef LAMELO_H
+#define LAMELO_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(LAMELO_BUILDING)
+#    define LAMELO_API __declspec(dllexport)
+#  else
+#    define LAMELO_API __declspec(dllimport)
+#  endif
+#else
+#  define LAMELO_API __attribute__((visibility("default")))
+#endif
+
+/* Results of OpenPsd. */
+#define LAMELO_OK                   0
+#define LAMELO_ERR_CANNOT_OPEN     (-2)  /* no path, or the file cannot be opened */
+#define LAMELO_ERR_OUT_OF_MEMORY   (-4)
+#define LAMELO_ERR_EMPTY_FILE      (-5)
+#define LAMELO_ERR_HEADER          (-10) /* not a PSD, or a variant we do not read */
+#define LAMELO_ERR_COLOR_MODE_DATA (-11)
+#define LAMELO_ERR_IMAGE_RESOURCES (-12)
+#define LAMELO_ERR_LAYER_INFO      (-13) /* layer and mask information, layer pixels */
+#define LAMELO_ERR_IMAGE_DATA      (-14) /* the merged image */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Opens a file, closing the one that was open. 0 on success, else one of the
+ * negative codes above and nothing is open. */
+LAMELO_API int32_t OpenPsd(const char* path);
+
+/* Canvas size in pixels. 1, or 0 when nothing is open. */
+LAMELO_API int32_t GetPsdSize(int32_t* width, int32_t* height);
+
+/* The document caption (empty when the file has none). Only the low 16 bits
+ * of size count. 0 and the buffer untouched when it does not fit. */
+LAMELO_API int32_t GetPsdName(char* buffer, int32_t size);
+
+/* The merged image; length must be width * height * 4. 0 and the buffer
+ * untouched on a wrong length. */
+LAMELO_API int32_t GetPsdImage(unsigned char* buffer, int32_t length);
+
+/* Number of layer records, group markers and adjustment layers included. */
+LAMELO_API int32_t GetLayerCount(void);
+
+/* Layer name; only the low 16 bits of size count. 0 and the buffer untouched
+ * when the index is invalid or the name with its terminator does not fit. */
+LAMELO_API int32_t GetLayerName(int32_t index, char* buffer, int32_t size);
+
+/* Layer rectangle on the canvas; left and top may be negative. Group markers
+ * and adjustment layers are 0 x 0. 0 when the index is invalid. */
+LAMELO_API int32_t GetLayerSize(int32_t index, int32_t* left, int32_t* top,
+                                int32_t* width, int32_t* height);
+
+/* Layer pixels; length must be width * height * 4. 0 and the buffer untouched
+ * when the index is invalid, the length differs or the layer has no pixels. */
+LAMELO_API int32_t GetLayerData(int32_t index, unsigned char* buffer, int32_t length);
+
+/* Closes the open file, if any. Returns 1. */
+LAMELO_API int32_t ClosePsd(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* LAMELO_H */

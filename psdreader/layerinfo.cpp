@@ -1,0 +1,139 @@
+#include "psdreader/layerrecord.h"
+#include "psdreader/reader.h"
+#include "psdreader/sections.h"
+#include "psdreader/status.h"
+
+#include <cstdlib>
+
+namespace lamelo {
+
+namespace {
+
+// Describes where a channel's samples are, from its compression field on.
+Plane channelPlane(Reader& r, uint64_t offset, uint64_t length, int32_t width, int32_t height,
+                   const Header& header)
+{
+    Plane p;
+    p.width = width;
+    p.height = height;
+    if (width == 0 || height == 0)
+        return p; // nothing to decode; writers store 0 or 2 bytes
+    if (length < 2)
+        fail(LAMELO_ERR_LAYER_INFO);
+    r.seek(offset);
+    const uint16_t compression = r.u16();
+    const uint64_t end = offset + length;
+    const uint64_t rowBytes = uint64_t(width) * (header.depth / 8);
+    p.dataOffset = offset + 2;
+    p.dataEnd = end;
+    switch (compression) {
+    case 0:
+        if (rowBytes * uint64_t(height) > length - 2)
+            fail(LAMELO_ERR_LAYER_INFO);
+        p.dataEnd = p.dataOffset + rowBytes * uint64_t(height);
+        break;
+    case 1: {
+        const uint64_t table = uint64_t(height) * (header.large ? 4 : 2);
+        if (table > length - 2)
+            fail(LAMELO_ERR_LAYER_INFO);
+        p.countsOffset = offset + 2;
+        p.dataOffset = p.countsOffset + table;
+        break;
+    }
+    case 2:
+    case 3:
+        break;
+    default:
+        fail(LAMELO_ERR_LAYER_INFO);
+    }
+    p.compression = static_cast<Compression>(compression);
+    p.present = true;
+    return p;
+}
+
+void placeChannels(Reader& r, LayerRecord& rec, uint64_t& offset, const Header& header)
+{
+    Layer& layer = rec.layer;
+    const int colorPlanes = colorPlaneCount(header.mode);
+    for (const ChannelInfo& c : rec.channels) {
+        if (c.length > r.end() - offset)
+            fail(LAMELO_ERR_LAYER_INFO);
+        const bool color = c.id >= 0 && c.id < colorPlanes;
+        const bool used = !layer.placeholder && (color || c.id == -1 || (c.id == -2 && rec.maskEnabled));
+        if (used && c.id == -2) {
+            layer.mask.plane = channelPlane(r, offset, c.length, rec.maskWidth, rec.maskHeight, header);
+            layer.hasMask = true;
+        } else if (used) {
+            Plane& plane = color ? layer.color[static_cast<size_t>(c.id)] : layer.alpha;
+            if (!plane.present)
+                plane = channelPlane(r, offset, c.length, layer.width, layer.height, header);
+        }
+        offset += c.length;
+    }
+}
+
+// The layer info structure: count, records, then every layer's channel data.
+void readLayerInfo(const Source& source, uint64_t begin, uint64_t end, Document& doc)
+{
+    Reader r(source, begin, end, LAMELO_ERR_LAYER_INFO);
+    const int16_t count = r.i16();
+    // A negative count says the merged image's first extra channel is its
+    // transparency.
+    doc.mergedHasAlpha = count < 0;
+    const auto n = static_cast<uint64_t>(std::abs(int32_t(count)));
+    if (n * kMinLayerRecordSize > r.remaining())
+        fail(LAMELO_ERR_LAYER_INFO);
+
+    std::vector<LayerRecord> records;
+    records.reserve(static_cast<size_t>(n));
+    for (uint64_t i = 0; i < n; ++i)
+        records.push_back(readLayerRecord(r, doc.header.large));
+
+    uint64_t offset = r.pos();
+    for (LayerRecord& rec : records)
+        placeChannels(r, rec, offset, doc.header);
+
+    doc.layers.clear();
+    doc.layers.reserve(records.size());
+    for (LayerRecord& rec : records)
+        doc.layers.push_back(std::move(rec.layer));
+}
+
+} // namespace
+
+uint64_t readLayerAndMaskInfo(const Source& source, uint64_t pos, Document& doc)
+{
+    const bool large = doc.header.large;
+    Reader r(source, pos, source.size(), LAMELO_ERR_LAYER_INFO);
+    const uint64_t length = r.length(large);
+    if (!r.has(length))
+        fail(LAMELO_ERR_LAYER_INFO);
+    Reader section(r, r.pos(), r.pos() + length);
+    if (length == 0)
+        return section.end();
+
+    const uint64_t infoLength = section.length(large);
+    if (!section.has(infoLength))
+        fail(LAMELO_ERR_LAYER_INFO);
+    if (infoLength > 0)
+        readLayerInfo(source, section.pos(), section.pos() + infoLength, doc);
+    section.skip(infoLength);
+
+    // Global layer mask info; writers that stop after the layer info omit it.
+    if (section.remaining() >= 4) {
+        const uint64_t maskLength = section.u32();
+        section.skip(maskLength);
+    }
+
+    // Deep documents keep their layers in a tagged block instead.
+    TaggedBlock block;
+    while (nextTaggedBlock(section, large, block)) {
+        const bool layers = (block.key == fourCC("Lr16") && doc.header.depth == 16)
+            || block.key == fourCC("Layr");
+        if (layers && doc.layers.empty() && block.end > block.begin)
+            readLayerInfo(source, block.begin, block.end, doc);
+    }
+    return section.end();
+}
+
+} // namespace lamelo

@@ -1,0 +1,165 @@
+#include "psdreader/planedecoder.h"
+
+#include "psdreader/status.h"
+
+#include <algorithm>
+#include <cstring>
+#include <zlib.h>
+
+namespace lamelo {
+
+namespace {
+constexpr size_t kZipFeed = 64 * 1024;
+}
+
+// Owns the inflate state, also when a constructor throws half-way.
+struct ZipStream {
+    z_stream z{};
+    bool live = false;
+    ~ZipStream()
+    {
+        if (live)
+            inflateEnd(&z);
+    }
+};
+
+PlaneDecoder::PlaneDecoder(const Source& source, const Plane& plane, const Header& header, int status)
+    : plane_(plane),
+      status_(status),
+      depth_(header.depth),
+      wideCounts_(header.large),
+      rowBytes_(size_t(plane.width) * size_t(header.depth / 8)),
+      data_(source, plane.dataOffset, plane.dataEnd, status)
+{
+    switch (plane.compression) {
+    case Compression::Raw:
+        break;
+    case Compression::Rle:
+        counts_.emplace(source, plane.countsOffset,
+                        plane.countsOffset + uint64_t(plane.height) * (wideCounts_ ? 4 : 2), status);
+        row_.resize(rowBytes_);
+        break;
+    case Compression::Zip:
+    case Compression::ZipPredicted: {
+        row_.resize(rowBytes_);
+        zip_ = std::make_unique<ZipStream>();
+        if (inflateInit(&zip_->z) != Z_OK)
+            fail(LAMELO_ERR_OUT_OF_MEMORY);
+        zip_->live = true;
+        // Planes that share one stream start after the earlier planes' bytes.
+        uint64_t skip = plane.skipBytes;
+        while (skip > 0) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(skip, rowBytes_));
+            inflateInto(row_.data(), n);
+            skip -= n;
+        }
+        break;
+    }
+    }
+}
+
+PlaneDecoder::~PlaneDecoder() = default;
+
+const uint8_t* PlaneDecoder::nextRow()
+{
+    switch (plane_.compression) {
+    case Compression::Raw:
+        return data_.take(rowBytes_);
+    case Compression::Rle:
+        return rleRow();
+    default:
+        return zipRow();
+    }
+}
+
+const uint8_t* PlaneDecoder::rleRow()
+{
+    const uint64_t count = wideCounts_ ? counts_->u32() : counts_->u16();
+    // PackBits needs at most one extra byte per 128; allow generous slack for
+    // clumsy encoders, but never let a count ask for an unbounded buffer.
+    if (count > 2 * uint64_t(rowBytes_) + 64)
+        fail(status_);
+    const auto n = static_cast<size_t>(count);
+    const uint8_t* src = data_.take(n);
+    uint8_t* out = row_.data();
+    size_t i = 0;
+    size_t o = 0;
+    while (i < n) {
+        const auto c = static_cast<int8_t>(src[i++]);
+        if (c >= 0) {
+            const size_t run = size_t(c) + 1;
+            if (run > n - i || run > rowBytes_ - o)
+                fail(status_);
+            std::memcpy(out + o, src + i, run);
+            i += run;
+            o += run;
+        } else if (c != -128) {
+            const size_t run = size_t(1 - c);
+            if (i >= n || run > rowBytes_ - o)
+                fail(status_);
+            std::memset(out + o, src[i++], run);
+            o += run;
+        }
+    }
+    if (o != rowBytes_)
+        fail(status_);
+    return out;
+}
+
+void PlaneDecoder::inflateInto(uint8_t* out, size_t length)
+{
+    z_stream& z = zip_->z;
+    z.next_out = out;
+    z.avail_out = static_cast<uInt>(length);
+    while (z.avail_out > 0) {
+        if (z.avail_in == 0) {
+            if (data_.remaining() == 0)
+                fail(status_);
+            const auto feed = static_cast<size_t>(std::min<uint64_t>(data_.remaining(), kZipFeed));
+            z.next_in = const_cast<Bytef*>(data_.take(feed));
+            z.avail_in = static_cast<uInt>(feed);
+        }
+        const int ret = inflate(&z, Z_NO_FLUSH);
+        if (ret == Z_STREAM_END && z.avail_out > 0)
+            fail(status_);
+        if (ret == Z_MEM_ERROR)
+            fail(LAMELO_ERR_OUT_OF_MEMORY);
+        if (ret != Z_OK && ret != Z_STREAM_END)
+            fail(status_);
+    }
+}
+
+void PlaneDecoder::undoPrediction()
+{
+    uint8_t* p = row_.data();
+    if (depth_ == 8) {
+        for (size_t x = 1; x < rowBytes_; ++x)
+            p[x] = static_cast<uint8_t>(p[x] + p[x - 1]);
+    } else {
+        unsigned prev = unsigned(p[0]) << 8 | p[1];
+        for (size_t x = 2; x + 1 < rowBytes_; x += 2) {
+            prev = (prev + (unsigned(p[x]) << 8 | p[x + 1])) & 0xFFFF;
+            p[x] = static_cast<uint8_t>(prev >> 8);
+            p[x + 1] = static_cast<uint8_t>(prev);
+        }
+    }
+}
+
+const uint8_t* PlaneDecoder::zipRow()
+{
+    inflateInto(row_.data(), rowBytes_);
+    if (plane_.compression == Compression::ZipPredicted && rowBytes_ > 0)
+        undoPrediction();
+    return row_.data();
+}
+
+void checkPlane(const Source& source, const Plane& plane, const Header& header, int status)
+{
+    if (!plane.present || plane.compression == Compression::Raw)
+        return; // raw extents were checked when the plane was placed
+    PlaneDecoder decoder(source, plane, header, status);
+    for (int32_t y = 0; y < plane.height; ++y)
+        decoder.nextRow();
+}
+
+} // namespace lamelo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "psdreader/document.h"
+#include "psdreader/reader.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lamelo {
+
+struct ZipStream;
+
+// Decodes one plane row by row: raw, PackBits (RLE), or zlib with or without
+// row prediction. Damaged data throws the status given.
+class PlaneDecoder {
+public:
+    PlaneDecoder(const Source& source, const Plane& plane, const Header& header, int status);
+    ~PlaneDecoder();
+    PlaneDecoder(const PlaneDecoder&) = delete;
+    PlaneDecoder& operator=(const PlaneDecoder&) = delete;
+
+    // The next row's samples as stored (16-bit samples big-endian), valid
+    // until the next call.
+    const uint8_t* nextRow();
+    size_t rowBytes() const { return rowBytes_; }
+
+private:
+    const uint8_t* rleRow();
+    const uint8_t* zipRow();
+    void inflateInto(uint8_t* out, size_t length);
+    void undoPrediction();
+
+    const Plane& plane_;
+    int status_;
+    int depth_;
+    bool wideCounts_;
+    size_t rowBytes_;
+    Reader data_;
+    std::optional<Reader> counts_;
+    std::vector<uint8_t> row_;
+    std::unique_ptr<ZipStream> zip_;
+};
+
+// Reads every row once, so that damage is found when the file is opened.
+void checkPlane(const Source& source, const Plane& plane, const Header& header, int status);
+
+} // namespace lamelo

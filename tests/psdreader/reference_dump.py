@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Writes what another PSD reader makes of a file, for comparison.
+
+Usage: reference_dump.py psdtools FILE OUTDIR
+       reference_dump.py imagemagick CONVERT FILE OUTDIR
+
+OUTDIR/index.txt has one line per item:
+  canvas WIDTH HEIGHT
+  merged FILE
+  layer INDEX KIND LEFT TOP WIDTH HEIGHT NAME_HEX [FILE]
+KIND is 'pixels' or 'placeholder' (groups, their end markers, fill and
+adjustment layers). FILEs are straight RGBA, 8 bits per sample.
+"""
+import os
+import subprocess
+import sys
+
+
+def write_index(outdir, lines):
+    with open(os.path.join(outdir, 'index.txt'), 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+
+
+def to_rgba8(color, alpha, mode, palette):
+    """color: H x W x C floats in 0..1 as stored; alpha: H x W x 1 or None."""
+    import numpy as np
+    from psd_tools.constants import ColorMode
+    if mode == ColorMode.INDEXED:
+        index = np.rint(color[:, :, 0] * 255).astype(np.int64)
+        rgb = palette[index].astype(np.float64) / 255.0
+    elif mode == ColorMode.CMYK:
+        k = color[:, :, 3:4]
+        rgb = color[:, :, 0:3] * k  # stored CMYK is 1 - ink
+    elif color.shape[2] == 1:
+        rgb = np.repeat(color, 3, axis=2)
+    else:
+        rgb = color[:, :, 0:3]
+    if alpha is None:
+        alpha = np.ones(rgb.shape[:2] + (1,))
+    rgba = np.concatenate([rgb, alpha], axis=2)
+    return np.clip(np.rint(rgba * 255), 0, 255).astype(np.uint8)
+
+
+def apply_mask(layer, alpha):
+    """The user mask multiplies the layer's alpha; outside it, its default colour."""
+    import numpy as np
+    mask = layer.mask
+    if mask is None or mask.disabled:
+        return alpha
+    full = np.full((layer.height, layer.width, 1), mask.background_color / 255.0)
+    data = layer.numpy('mask', real_mask=False)
+    if data is not None:
+        for y in range(mask.height):
+            ly = mask.top + y - layer.top
+            if 0 <= ly < layer.height:
+                for x in range(mask.width):
+                    lx = mask.left + x - layer.left
+                    if 0 <= lx < layer.width:
+                        full[ly, lx, 0] = data[y, x, 0]
+    if alpha is None:
+        alpha = np.ones((layer.height, layer.width, 1))
+    return alpha * full
+
+
+def dump_psdtools(path, outdir):
+    import numpy as np
+    from psd_tools import PSDImage
+    from psd_tools.api.layers import AdjustmentLayer, FillLayer, Group
+    from psd_tools.constants import ColorMode, Tag
+
+    psd = PSDImage.open(path)
+    palette = None
+    if psd.color_mode == ColorMode.INDEXED:
+        palette = np.frombuffer(psd._record.color_mode_data.value, np.uint8).reshape((3, -1)).T
+    lines = ['canvas %d %d' % (psd.width, psd.height)]
+    merged = psd.numpy()  # colour with the white matte removed, alpha if any
+    colors = {ColorMode.RGB: 3, ColorMode.CMYK: 4}.get(psd.color_mode, 1)
+    if psd.color_mode == ColorMode.INDEXED:
+        merged = np.frombuffer(psd._record.image_data.get_data(psd._record.header, False),
+                               np.uint8).reshape((-1, psd.height, psd.width)).transpose((1, 2, 0)) / 255.0
+    alpha = merged[:, :, colors:colors + 1] if merged.shape[2] > colors else None
+    rgba = to_rgba8(merged[:, :, :colors], alpha, psd.color_mode, palette)
+    rgba.tofile(os.path.join(outdir, 'merged.rgba'))
+    lines.append('merged merged.rgba')
+
+    by_record = {id(layer._record): layer for layer in psd.descendants()}
+    for index, (record, _) in enumerate(psd._record._iter_layers()):
+        layer = by_record.get(id(record))
+        if layer is not None:
+            name = layer.name
+        else:
+            name = record.tagged_blocks.get_data(Tag.UNICODE_LAYER_NAME) or record.name
+        # Non-BMP characters may come back as surrogate pairs.
+        name = name.encode('utf-16-be', 'surrogatepass').decode('utf-16-be')
+        left, top = record.left, record.top
+        width, height = record.right - record.left, record.bottom - record.top
+        placeholder = layer is None or isinstance(layer, (Group, AdjustmentLayer, FillLayer))
+        line = 'layer %d %s %d %d %d %d %s' % (
+            index, 'placeholder' if placeholder else 'pixels', left, top, width, height,
+            name.encode('utf-8').hex() or '-')
+        if not placeholder and width > 0 and height > 0:
+            color = layer.numpy('color')
+            shape = layer.numpy('shape')
+            if layer.has_mask():
+                shape = apply_mask(layer, shape)
+            file = 'layer-%d.rgba' % index
+            to_rgba8(color, shape, psd.color_mode, palette).tofile(os.path.join(outdir, file))
+            line += ' ' + file
+        lines.append(line)
+    write_index(outdir, lines)
+
+
+def dump_imagemagick(convert, path, outdir):
+    identify = os.path.join(os.path.dirname(convert), 'identify')
+    fmt = '%X %Y %w %h %W %H %l\\n'
+    out = subprocess.run([identify, '-format', fmt, path], check=True,
+                         capture_output=True).stdout.decode('utf-8').splitlines()
+    subprocess.run([convert, path, '-depth', '8', '+adjoin',
+                    os.path.join(outdir, 'im-%d.rgba')], check=True)
+    lines = []
+    for scene, text in enumerate(out):
+        x, y, w, h, pw, ph, label = (text.split(' ', 6) + [''])[:7]
+        if scene == 0:
+            lines.append('canvas %s %s' % (w, h))
+            lines.append('merged im-0.rgba')
+            continue
+        name = label.encode('utf-8').hex() or '-'
+        lines.append('layer %d pixels %d %d %s %s %s im-%d.rgba' % (
+            scene - 1, int(x), int(y), w, h, name, scene))
+    write_index(outdir, lines)
+
+
+def main():
+    if sys.argv[1] == 'psdtools':
+        os.makedirs(sys.argv[3], exist_ok=True)
+        dump_psdtools(sys.argv[2], sys.argv[3])
+    else:
+        os.makedirs(sys.argv[4], exist_ok=True)
+        dump_imagemagick(sys.argv[2], sys.argv[3], sys.argv[4])
+
+
+if __name__ == '__main__':
+    main()

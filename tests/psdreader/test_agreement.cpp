@@ -1,0 +1,234 @@
+// Lamelo against two independent PSD readers, ImageMagick and psd-tools, on
+// files made at test time by ImageMagick and by make_psd.py.
+#include "lamelo_testing.h"
+
+#include "psdreader/lamelo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+std::string g_dir;        // fixtures of this run
+bool g_imageMagick = false; // ImageMagick fixtures were made
+bool g_generated = false;   // make_psd.py fixtures were made
+
+class Fixtures : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        g_dir = makeTempDir("lamelo-fixtures");
+        ASSERT_FALSE(g_dir.empty());
+        const std::string scripts = LAMELO_TEST_SCRIPTS;
+        if (*LAMELO_CONVERT)
+            g_imageMagick = run("sh " + shellQuote(scripts + "/make_fixtures.sh") + " "
+                                + shellQuote(LAMELO_CONVERT) + " " + shellQuote(g_dir));
+        if (*LAMELO_PYTHON)
+            g_generated = run(shellQuote(LAMELO_PYTHON) + " " + shellQuote(scripts + "/make_psd.py") + " "
+                              + shellQuote(g_dir));
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(g_dir, ec);
+    }
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new Fixtures);
+
+struct Case {
+    const char* file;
+    bool byImageMagick;    // else written by make_psd.py
+    int tolerance;         // per sample, for rounding of 16-bit and CMYK data
+    bool compareImageMagick;
+};
+
+std::ostream& operator<<(std::ostream& os, const Case& c)
+{
+    return os << c.file;
+}
+
+bool isAscii(const std::string& s)
+{
+    for (unsigned char c : s) {
+        if (c >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Straight B,G,R,A against R,G,B,A; colours only count where alpha is not 0.
+::testing::AssertionResult samePixels(const std::vector<uint8_t>& bgra, const std::vector<uint8_t>& rgba,
+                                      int width, int tolerance)
+{
+    if (bgra.size() != rgba.size())
+        return ::testing::AssertionFailure() << "sizes " << bgra.size() << " and " << rgba.size();
+    size_t bad = 0;
+    std::ostringstream first;
+    for (size_t i = 0; i < bgra.size(); i += 4) {
+        const int ours[4] = {bgra[i + 2], bgra[i + 1], bgra[i], bgra[i + 3]};
+        bool differs = std::abs(ours[3] - rgba[i + 3]) > tolerance;
+        for (int c = 0; c < 3 && rgba[i + 3] != 0; ++c)
+            differs = differs || std::abs(ours[c] - rgba[i + size_t(c)]) > tolerance;
+        if (differs && bad++ == 0) {
+            const size_t p = i / 4;
+            first << "first at (" << p % size_t(width) << "," << p / size_t(width) << "): ours " << ours[0]
+                  << "," << ours[1] << "," << ours[2] << "," << ours[3] << " theirs " << int(rgba[i]) << ","
+                  << int(rgba[i + 1]) << "," << int(rgba[i + 2]) << "," << int(rgba[i + 3]);
+        }
+    }
+    if (bad)
+        return ::testing::AssertionFailure() << bad << " pixels differ; " << first.str();
+    return ::testing::AssertionSuccess();
+}
+
+void compare(const LameloFile& ours, const Reference& ref, const Case& c, bool psdTools)
+{
+    ASSERT_EQ(ours.status, 0);
+    EXPECT_EQ(ours.width, ref.width);
+    EXPECT_EQ(ours.height, ref.height);
+    EXPECT_TRUE(samePixels(ours.merged, ref.merged, ref.width, c.tolerance)) << "merged image";
+    ASSERT_EQ(ours.layers.size(), ref.layers.size());
+    for (const ReferenceLayer& r : ref.layers) {
+        SCOPED_TRACE("layer " + std::to_string(r.index) + " " + r.name);
+        const LameloLayer& l = ours.layers.at(size_t(r.index));
+        // ImageMagick writes UTF-8 into the Pascal name, which psd-tools reads
+        // as Mac Roman; only there do the two readers disagree on names.
+        if (!(psdTools && c.byImageMagick) || isAscii(r.name))
+            EXPECT_EQ(l.name, r.name);
+        if (r.placeholder) {
+            EXPECT_EQ(l.width, 0);
+            EXPECT_EQ(l.height, 0);
+            EXPECT_FALSE(l.hasPixels);
+            continue;
+        }
+        EXPECT_EQ(l.left, r.left);
+        EXPECT_EQ(l.top, r.top);
+        EXPECT_EQ(l.width, r.width);
+        EXPECT_EQ(l.height, r.height);
+        EXPECT_EQ(l.hasPixels, !r.rgba.empty());
+        if (!r.rgba.empty())
+            EXPECT_TRUE(samePixels(l.bgra, r.rgba, r.width, c.tolerance));
+    }
+}
+
+class Agreement : public ::testing::TestWithParam<Case> {
+protected:
+    std::string fixture() const { return g_dir + "/" + GetParam().file; }
+
+    void requireFixture()
+    {
+        if (GetParam().byImageMagick ? !*LAMELO_CONVERT : !*LAMELO_PYTHON)
+            GTEST_SKIP() << "the tool that writes this fixture is not installed";
+        ASSERT_TRUE(GetParam().byImageMagick ? g_imageMagick : g_generated) << "fixture script failed";
+        ASSERT_TRUE(std::filesystem::exists(fixture()));
+    }
+};
+
+TEST_P(Agreement, WithPsdTools)
+{
+    requireFixture();
+    if (!*LAMELO_PYTHON)
+        GTEST_SKIP() << "psd-tools is not installed";
+    const std::string out = fixture() + ".psdtools";
+    ASSERT_TRUE(run(shellQuote(LAMELO_PYTHON) + " " + shellQuote(std::string(LAMELO_TEST_SCRIPTS) + "/reference_dump.py")
+                    + " psdtools " + shellQuote(fixture()) + " " + shellQuote(out)));
+    Reference ref;
+    ASSERT_TRUE(loadReference(out, ref));
+    compare(readWithLamelo(fixture()), ref, GetParam(), true);
+}
+
+TEST_P(Agreement, WithImageMagick)
+{
+    requireFixture();
+    if (!GetParam().compareImageMagick || !*LAMELO_CONVERT || !*LAMELO_PYTHON)
+        GTEST_SKIP() << "not compared with ImageMagick";
+    const std::string out = fixture() + ".imagemagick";
+    ASSERT_TRUE(run(shellQuote(LAMELO_PYTHON) + " " + shellQuote(std::string(LAMELO_TEST_SCRIPTS) + "/reference_dump.py")
+                    + " imagemagick " + shellQuote(LAMELO_CONVERT) + " " + shellQuote(fixture()) + " "
+                    + shellQuote(out)));
+    Reference ref;
+    ASSERT_TRUE(loadReference(out, ref));
+    compare(readWithLamelo(fixture()), ref, GetParam(), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, Agreement,
+    ::testing::Values(Case{"rgb8_rle.psd", true, 0, true}, Case{"rgb8_raw.psd", true, 0, true},
+                      Case{"rgb16_rle.psd", true, 1, true}, Case{"gray8_rle.psd", true, 0, true},
+                      Case{"gray16_raw.psd", true, 1, true}, Case{"cmyk8_rle.psd", true, 1, true},
+                      Case{"zip8.psd", false, 0, true}, Case{"zip16.psd", false, 1, true},
+                      // ImageMagick reads no zlib data in the merged image, no Unicode
+                      // names, no masks and no indexed PSDs (not even its own).
+                      Case{"merged_zip.psd", false, 1, false},
+                      Case{"merged_zip_predicted.psd", false, 1, false},
+                      Case{"groups.psd", false, 0, false}, Case{"masks.psd", false, 0, false},
+                      Case{"indexed.psd", false, 0, false}, Case{"large_psb.psb", false, 0, true},
+                      Case{"cmyk16.psd", false, 2, true}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name = info.param.file;
+        for (char& ch : name) {
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        }
+        return name;
+    });
+
+} // namespace
+
+namespace {
+
+class Generated : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!*LAMELO_PYTHON)
+            GTEST_SKIP() << "python3 with psd-tools is not installed";
+        ASSERT_TRUE(g_generated) << "make_psd.py failed";
+    }
+    static std::string path(const char* name) { return g_dir + "/" + name; }
+};
+
+TEST_F(Generated, GroupsAndAdjustmentsAreEmptyRecords)
+{
+    const LameloFile f = readWithLamelo(path("groups.psd"));
+    ASSERT_EQ(f.status, 0);
+    EXPECT_EQ(f.caption, "Caption text");
+    ASSERT_EQ(f.layers.size(), 5u);
+    const char* names[] = {"</Layer group>", "inside", "invert", "组 1", "图层 Ünïcode 𝄞"};
+    const bool pixels[] = {false, true, false, false, true};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(f.layers[i].name, names[i]);
+        EXPECT_EQ(f.layers[i].hasPixels, pixels[i]);
+        if (!pixels[i]) {
+            EXPECT_EQ(f.layers[i].width, 0);
+            EXPECT_EQ(f.layers[i].height, 0);
+        }
+    }
+    // The adjustment layer's record spans the canvas; it still has no pixels.
+    ASSERT_EQ(OpenPsd(path("groups.psd").c_str()), 0);
+    std::vector<unsigned char> buf(20 * 14 * 4);
+    EXPECT_EQ(GetLayerData(2, buf.data(), int32_t(buf.size())), 0);
+    EXPECT_EQ(GetLayerData(2, buf.data(), 0), 0);
+    ClosePsd();
+}
+
+TEST_F(Generated, EnabledUserMaskHidesPixels)
+{
+    const LameloFile f = readWithLamelo(path("masks.psd"));
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.layers.size(), 2u);
+    auto alphaAt = [](const LameloLayer& l, int x, int y) { return int(l.bgra.at(size_t(y * l.width + x) * 4 + 3)); };
+    const LameloLayer& masked = f.layers[0]; // at (4, 2); mask at (12, 4), 12 x 10, default 0
+    ASSERT_TRUE(masked.hasPixels);
+    EXPECT_EQ(alphaAt(masked, 5, 5), 0);   // opaque pixel left of the mask: hidden
+    EXPECT_EQ(alphaAt(masked, 10, 5), 40); // opaque pixel over mask value 40
+    const LameloLayer& disabled = f.layers[1]; // its mask is switched off
+    EXPECT_EQ(alphaAt(disabled, 3, 3), 192);
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include "model/encoder.h"
+#include "tests/view/testlayers.h"
+#include "view/exports.h"
+#include "view/render.h"
+
+using namespace testlayers;
+
+namespace {
+
+struct ReadBack {
+    QImage image;
+    QByteArray format;
+};
+
+ReadBack readBack(const QString& path)
+{
+    QImageReader reader(path);
+    ReadBack r;
+    r.format = reader.format();
+    r.image = reader.read();
+    return r;
+}
+
+// A white cut-out (left view only) at (1, 1), 1 × 1 inch, on the default 6 × 9 canvas.
+struct ExportsTest : ::testing::Test {
+    QTemporaryDir dir;
+    CVemoDoc doc;
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        add(doc, "cut", {1, 1, 1, 1}, solid(8, 8, 0xFFFFFFFFu), 0, LayerKind::Region);
+    }
+};
+
+TEST_F(ExportsTest, AnaglyphIs150DpiJpeg)
+{
+    const exports::Result result = exports::exportAnaglyph(doc, path("a.jpg"));
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    const ReadBack back = readBack(path("a.jpg"));
+    EXPECT_EQ(back.format, "jpeg");
+    EXPECT_EQ(back.image.size(), QSize(900, 1350));
+    EXPECT_NEAR(img::dpiX(back.image), 150, 0.5);
+    EXPECT_NEAR(img::dpiY(back.image), 150, 0.5);
+    const QRgb red = back.image.pixel(225, 225);   // white only in the left view
+    EXPECT_GT(qRed(red), 245);
+    EXPECT_LT(qGreen(red), 10);
+    EXPECT_LT(qBlue(red), 10);
+}
+
+TEST_F(ExportsTest, PairIs300DpiJpegWithTheLeftViewOnTheLeft)
+{
+    const exports::Result result = exports::exportPair(doc, path("p.jpg"));
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    const ReadBack back = readBack(path("p.jpg"));
+    EXPECT_EQ(back.format, "jpeg");
+    EXPECT_EQ(back.image.size(), QSize(3600, 2700));
+    EXPECT_NEAR(img::dpiX(back.image), 300, 0.5);
+    EXPECT_GT(qGray(back.image.pixel(450, 450)), 245);          // the cut-out in the left view
+    EXPECT_LT(qGray(back.image.pixel(1800 + 450, 450)), 10);    // absent from the right view
+    EXPECT_LT(qGray(back.image.pixel(1000, 1000)), 10);         // black background in both halves
+}
+
+TEST_F(ExportsTest, PairHalvesAreExactlyTheTwoViews)
+{
+    Layer* single = add(doc, "single", {2, 3, 2, 2}, solid(5, 5, 0xFF2080C0u), 30);
+    single->leftImage.setPixel(2, 2, 0xFFFF00FFu);
+    QString message;
+    const QImage pair = exports::pairPicture(doc, &message);
+    ASSERT_FALSE(pair.isNull());
+    QImage left = target(1800, 2700, 300), right = target(1800, 2700, 300);
+    ASSERT_TRUE(RenderComposite(doc, true, left));
+    ASSERT_TRUE(RenderComposite(doc, false, right));
+    EXPECT_TRUE(pair.copy(0, 0, 1800, 2700) == left);
+    EXPECT_TRUE(pair.copy(1800, 0, 1800, 2700) == right);
+}
+
+TEST_F(ExportsTest, ProjectWithoutLayersGivesABlackAnaglyph)
+{
+    CVemoDoc empty;
+    ASSERT_TRUE(exports::exportAnaglyph(empty, path("e.jpg")).ok);
+    const QImage back = readBack(path("e.jpg")).image;
+    EXPECT_EQ(back.size(), QSize(900, 1350));
+    EXPECT_LT(qGray(back.pixel(450, 675)), 3);
+}
+
+TEST_F(ExportsTest, LayerPicturesByTheEnding)
+{
+    Layer* layer = doc.firstLayer;
+    img::setDpi(layer->leftImage, 123, 123);
+    ASSERT_TRUE(exports::exportLayerImage(layer, -1, path("l.png")).ok);
+    ReadBack back = readBack(path("l.png"));
+    EXPECT_EQ(back.format, "png");
+    EXPECT_EQ(back.image.size(), QSize(8, 8));
+    EXPECT_NEAR(img::dpiX(back.image), 123, 0.5);
+    ASSERT_TRUE(exports::exportLayerImage(layer, -1, path("l.bmp")).ok);
+    EXPECT_EQ(readBack(path("l.bmp")).format, "bmp");
+
+    // No right picture: nothing written, nothing reported.
+    const exports::Result none = exports::exportLayerImage(layer, 1, path("r.png"));
+    EXPECT_TRUE(none.ok);
+    EXPECT_FALSE(QFile::exists(path("r.png")));
+
+    EXPECT_EQ(exports::exportLayerImage(nullptr, -1, path("x.png")).message,
+              QString::fromUtf8("必须先选定一个图层,才能导出！"));
+}
+
+TEST_F(ExportsTest, WriteFailuresAreReported)
+{
+    const QString missing = dir.filePath(QStringLiteral("no/such/folder/a.jpg"));
+    for (const exports::Result& r : {exports::exportAnaglyph(doc, missing), exports::exportPair(doc, missing),
+                                     exports::exportLayerImage(doc.firstLayer, -1, missing),
+                                     exports::exportView(doc, true, 72, missing),
+                                     exports::exportLayerImage(doc.firstLayer, -1, path("a.gif"))}) {
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, QString::fromUtf8("文件保存失败！"));
+    }
+    EXPECT_FALSE(QFile::exists(path("a.gif")));
+}
+
+TEST_F(ExportsTest, CanvasTooLargeForMemoryIsRefusedWithAMessage)
+{
+    doc.canvasWidth = 1.0e6f;   // 1.5e8 × 1350 pixels
+    const exports::Result r = exports::exportAnaglyph(doc, path("big.jpg"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, QString::fromUtf8("内存不足！"));
+    EXPECT_FALSE(QFile::exists(path("big.jpg")));
+}
+
+TEST_F(ExportsTest, WholeViewAtAnyResolution)
+{
+    ASSERT_TRUE(exports::exportView(doc, true, 72, path("v.png")).ok);
+    const ReadBack back = readBack(path("v.png"));
+    EXPECT_EQ(back.image.size(), QSize(432, 648));
+    EXPECT_NEAR(img::dpiX(back.image), 72, 0.01);
+    EXPECT_EQ(back.image.pixel(100, 100), 0xFFFFFFFFu);
+    EXPECT_EQ(back.image.pixel(10, 10), 0xFF000000u);
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// What the export commands write: a layer's stored picture, the red-cyan
+// anaglyph of the canvas (150 dpi, JPEG quality 100) and the two views side
+// by side (300 dpi, left view on the left, JPEG quality 100). Each file
+// carries its resolution. Failures come back as the user's message.
+
+#include <QImage>
+#include <QString>
+
+#include "view/scaledraw.h"
+
+class CVemoDoc;
+struct Layer;
+
+namespace exports {
+
+constexpr double kAnaglyphDpi = 150.0;
+constexpr double kPairDpi = 300.0;
+constexpr int kJpegQuality = 100;
+
+inline const char* const kNoLayerSelected = "必须先选定一个图层,才能导出！";
+inline const char* const kNoMemory = "内存不足！";
+inline const char* const kWriteFailed = "文件保存失败！";
+
+struct Result {
+    bool ok = false;
+    QString message;   // empty when ok
+};
+
+// The pictures themselves; a null image with *message set when memory ran out.
+QImage anaglyphPicture(const CVemoDoc& doc, QString* message, const render::Progress& progress = {});
+QImage pairPicture(const CVemoDoc& doc, QString* message, const render::Progress& progress = {});
+QImage viewPicture(const CVemoDoc& doc, bool showLeft, double dpi, QString* message,
+                   const render::Progress& progress = {});
+
+Result exportAnaglyph(const CVemoDoc& doc, const QString& path, const render::Progress& progress = {});
+Result exportPair(const CVemoDoc& doc, const QString& path, const render::Progress& progress = {});
+// One whole view at any resolution, encoded by the path's ending.
+Result exportView(const CVemoDoc& doc, bool showLeft, double dpi, const QString& path,
+                  const render::Progress& progress = {});
+// which: -1 the left picture, 1 the right picture, at its own size and
+// resolution, encoded by the path's ending. A layer without that picture
+// writes nothing and is not an error (ok with nothing written).
+Result exportLayerImage(const Layer* layer, int which, const QString& path);
+
+// Writes a picture as JPEG at quality 100; opaque pictures are written
+// without an intermediate copy.
+bool writeJpeg(const QImage& picture, const QString& path);
+
+} // namespace exports

@@ -1,0 +1,119 @@
+#include "view/render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "model/layer.h"
+#include "model/vemodoc.h"
+
+namespace {
+
+constexpr QRgb kOpaqueBlack = 0xFF000000u;
+constexpr int kBandRows = 32;
+
+void addLayer(std::vector<render::Placement>& out, const Layer& layer, bool showLeft, float canvasWidth)
+{
+    QRectF rect(layer.x, layer.y, layer.width, layer.height);
+    const QImage* image = &layer.leftImage;
+    if (!showLeft) {
+        if (!layer.rightImage.isNull())
+            image = &layer.rightImage;
+        else if (layer.kind != LayerKind::Single)
+            return;
+        rect.moveLeft(float(layer.x + rightViewShift(layer.depth, canvasWidth)));
+    }
+    if (!image->isNull())
+        out.push_back({image, rect});
+}
+
+} // namespace
+
+QSize canvasPixelSize(const CVemoDoc& doc, double dpi)
+{
+    auto pixels = [](double v) {
+        // Truncated toward zero; absurd sizes become 0, which no bitmap accepts.
+        return std::isfinite(v) && v > 0 && v < 2147483647.0 ? int(v) : 0;
+    };
+    return {pixels(double(doc.canvasWidth) * dpi), pixels(double(doc.canvasHeight) * dpi)};
+}
+
+double rightViewShift(int depth, float canvasWidth)
+{
+    return double(depth) * double(canvasWidth) / 200.0;
+}
+
+std::vector<render::Placement> viewPlacements(const CVemoDoc& doc, bool showLeft)
+{
+    std::vector<render::Placement> out;
+    for (const Layer* top = doc.firstLayer; top; top = top->next) {
+        if (top->visible) {
+            addLayer(out, *top, showLeft, doc.canvasWidth);
+            continue;
+        }
+        for (const Layer* sub = top->firstChild; sub; sub = sub->next)
+            if (sub->visible)
+                addLayer(out, *sub, showLeft, doc.canvasWidth);
+    }
+    return out;
+}
+
+bool RenderComposite(const CVemoDoc& doc, bool showLeft, const render::RenderTarget& target,
+                     const render::Progress& progress)
+{
+    return render::drawPlacements(viewPlacements(doc, showLeft), target, kOpaqueBlack, progress);
+}
+
+bool RenderComposite(const CVemoDoc& doc, bool showLeft, QImage& target, const render::Progress& progress)
+{
+    return RenderComposite(doc, showLeft, render::RenderTarget::of(target), progress);
+}
+
+void combineAnaglyphRow(QRgb* left, const QRgb* right, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const uint32_t yl = uint32_t(anaglyphLuminance(left[x]));
+        const uint32_t yr = uint32_t(anaglyphLuminance(right[x]));
+        left[x] = 0xFF000000u | (yl << 16) | (yr << 8) | yr;
+    }
+}
+
+bool RenderAnaglyph(const CVemoDoc& doc, const render::RenderTarget& target, const render::Progress& progress)
+{
+    if (!doc.firstLayer)
+        return true;
+    if (!target.isValid())
+        return false;
+    try {
+        const auto leftPlacements = viewPlacements(doc, true);
+        const auto rightPlacements = viewPlacements(doc, false);
+        const render::ScaledDraw left(leftPlacements, target.width, target.height, target.dpiX, target.dpiY);
+        const render::ScaledDraw right(rightPlacements, target.width, target.height, target.dpiX, target.dpiY);
+        const double work = double(target.width) * target.height * (leftPlacements.size() + rightPlacements.size() + 3);
+        // Each band renders both views and combines them at once, so the
+        // right view never needs a bitmap of the whole canvas.
+        return render::forEachBand(
+            target.height, kBandRows, render::workersFor(work),
+            [&](int y0, int y1) {
+                const int rows = y1 - y0;
+                std::vector<QRgb> scratch(size_t(target.width) * size_t(rows), kOpaqueBlack);
+                for (int y = y0; y < y1; ++y)
+                    std::fill_n(target.row(y), target.width, kOpaqueBlack);
+                left.drawRows(reinterpret_cast<uchar*>(target.row(y0)), target.bytesPerLine, y0, y1);
+                right.drawRows(reinterpret_cast<uchar*>(scratch.data()), qsizetype(target.width) * 4, y0, y1);
+                for (int y = y0; y < y1; ++y)
+                    combineAnaglyphRow(target.row(y), scratch.data() + size_t(y - y0) * size_t(target.width), target.width);
+                return true;
+            },
+            progress);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool RenderAnaglyph(const CVemoDoc& doc, QImage& target, const render::Progress& progress)
+{
+    if (!doc.firstLayer)
+        return true;
+    return RenderAnaglyph(doc, render::RenderTarget::of(target), progress);
+}

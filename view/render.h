@@ -1,0 +1,51 @@
+#pragma once
+// The pictures of a whole project: the left view, the right view (every
+// layer moved by its depth) and the red-cyan anaglyph, rendered into any
+// ARGB target at the target's resolution. The view, the exports and
+// printing all draw through these.
+
+#include <QImage>
+#include <QSize>
+
+#include <vector>
+
+#include "view/scaledraw.h"
+
+class CVemoDoc;
+struct Layer;
+
+// trunc(canvas size × dpi): the pixel size of the canvas at a resolution.
+// The view's picture is 72 dpi, the anaglyph export 150, the pair 300.
+QSize canvasPixelSize(const CVemoDoc& doc, double dpi);
+
+// How far the right view moves a layer of this depth: depth × canvasWidth / 200 inches.
+double rightViewShift(int depth, float canvasWidth);
+
+// The pictures a view draws, in drawing order. A visible top-level layer is
+// drawn from its own images and hides its sub-layers; an invisible one is
+// replaced by its visible sub-layers. In the right view a layer shows its
+// right image, or its left image when it is a plain single image (kind 1),
+// moved by rightViewShift; any other layer is absent there.
+std::vector<render::Placement> viewPlacements(const CVemoDoc& doc, bool showLeft);
+
+// Renders the left (showLeft) or right view over an opaque black
+// background. False when memory ran out or the target is unusable.
+bool RenderComposite(const CVemoDoc& doc, bool showLeft, const render::RenderTarget& target,
+                     const render::Progress& progress = {});
+bool RenderComposite(const CVemoDoc& doc, bool showLeft, QImage& target, const render::Progress& progress = {});
+
+// Renders the red-cyan anaglyph: red is the luminance of the left view,
+// green and blue that of the right view, alpha 255. A project without
+// layers leaves the target as it was.
+bool RenderAnaglyph(const CVemoDoc& doc, const render::RenderTarget& target, const render::Progress& progress = {});
+bool RenderAnaglyph(const CVemoDoc& doc, QImage& target, const render::Progress& progress = {});
+
+// The luminance both views are reduced to: (0.114 B + 0.587 G) + 0.299 R in
+// double precision, truncated.
+inline int anaglyphLuminance(QRgb p)
+{
+    return int((0.114 * double(p & 0xFF) + 0.587 * double((p >> 8) & 0xFF)) + 0.299 * double((p >> 16) & 0xFF));
+}
+
+// Combines one row of each view into the anaglyph, in place in the left row.
+void combineAnaglyphRow(QRgb* left, const QRgb* right, int width);

@@ -1,0 +1,13 @@
+#pragma once
+// A copy of a project's layer tree for rendering off the user-interface
+// thread. Images are shared, not copied (QImage copies on write), so taking
+// a snapshot is cheap and later edits of the project never reach a render
+// that is still running.
+
+#include <memory>
+
+class CVemoDoc;
+
+// Settings, names, kinds, flags, rectangles, depths and images of every
+// layer; no contours or spans (the composite does not draw them).
+std::unique_ptr<CVemoDoc> snapshotForRendering(const CVemoDoc& doc);

@@ -1,0 +1,386 @@
+#include "view/scaledraw.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace render {
+
+namespace {
+
+constexpr double kInchesPerMeter = 39.37007874015748;
+
+// Pixels are handled as four 16-bit lanes 0x00AA00RR00GG00BB in one 64-bit
+// word, so one multiply works on all four channels at once.
+constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+constexpr uint64_t kHalf = 0x0080008000800080ull;
+
+inline uint64_t expand(uint32_t p)
+{
+    uint64_t e = p;
+    e = (e | (e << 16)) & 0x0000FFFF0000FFFFull;
+    return (e | (e << 8)) & kLanes;
+}
+
+inline uint32_t pack(uint64_t e)
+{
+    e = (e | (e >> 8)) & 0x0000FFFF0000FFFFull;
+    return uint32_t(e | (e >> 16));
+}
+
+// a + (b − a) × f / 256 per lane, rounded; f in 0 … 256.
+inline uint64_t lerp(uint64_t a, uint64_t b, uint32_t f)
+{
+    return ((a * (256 - f) + b * f + kHalf) >> 8) & kLanes;
+}
+
+// Each lane × m / 255, rounded exactly; m in 0 … 255.
+inline uint64_t mul255(uint64_t e, uint32_t m)
+{
+    uint64_t t = e * m + kHalf;
+    return ((t + ((t >> 8) & kLanes)) >> 8) & kLanes;
+}
+
+inline uint64_t premultiplied(uint32_t p)
+{
+    return mul255(expand(p | 0xFF000000u), p >> 24);
+}
+
+inline uint32_t alphaOf(uint64_t e) { return uint32_t(e >> 48); }
+
+inline uint32_t straight(uint64_t e)
+{
+    const uint32_t a = alphaOf(e);
+    if (a == 255)
+        return pack(e);
+    if (a == 0)
+        return 0;
+    uint32_t out = a << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t c = uint32_t(e >> (shift * 2)) & 0xFF;
+        out |= std::min<uint32_t>(255, (c * 255 + a / 2) / a) << shift;
+    }
+    return out;
+}
+
+int clampToInt(double v, int lo, int hi)
+{
+    if (!(v > lo))
+        return lo;
+    if (!(v < hi))
+        return hi;
+    return int(v);
+}
+
+struct Tap {
+    int32_t i0, i1;   // source columns (or rows) to mix
+    uint32_t f;       // weight of i1, in 1/256
+};
+
+// Source coordinate of destination pixel i: (i + 0.5 − origin) × scale − 0.5,
+// split into two clamped neighbours and the weight of the second.
+Tap tapAt(int i, double origin, double scale, int size)
+{
+    const double u = (i + 0.5 - origin) * scale - 0.5;
+    const double base = std::floor(u);
+    uint32_t f = uint32_t(std::lround((u - base) * 256.0));
+    int i0 = clampToInt(base, -1, size);
+    int i1 = i0 + 1;
+    if (f == 256) {
+        f = 0;
+        i0 = i1;
+        i1 = i0 + 1;
+    }
+    i0 = std::clamp(i0, 0, size - 1);
+    i1 = std::clamp(i1, 0, size - 1);
+    return {i0, i1, f};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+RenderTarget RenderTarget::of(QImage& image)
+{
+    return of(image, renderDpi(image.dotsPerMeterX()), renderDpi(image.dotsPerMeterY()));
+}
+
+RenderTarget RenderTarget::of(QImage& image, double dpiX, double dpiY)
+{
+    RenderTarget t;
+    if (image.isNull() || (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32))
+        return t;
+    t.bits = image.bits();   // detaches a shared image here, once, not in the threads
+    if (!t.bits)
+        return t;
+    t.bytesPerLine = image.bytesPerLine();
+    t.width = image.width();
+    t.height = image.height();
+    t.dpiX = dpiX;
+    t.dpiY = dpiY;
+    return t;
+}
+
+RenderTarget RenderTarget::columns(int x, int w) const
+{
+    RenderTarget t = *this;
+    x = std::clamp(x, 0, width);
+    t.width = std::clamp(w, 0, width - x);
+    t.bits = bits ? bits + qsizetype(x) * 4 : nullptr;
+    return t;
+}
+
+bool RenderTarget::isValid() const
+{
+    return bits && width > 0 && height > 0 && std::isfinite(dpiX) && std::isfinite(dpiY) && dpiX > 0 && dpiY > 0;
+}
+
+double renderDpi(int dotsPerMeter)
+{
+    const double dpi = dotsPerMeter / kInchesPerMeter;
+    const double whole = std::round(dpi);
+    if (whole > 0 && std::lround(whole * kInchesPerMeter) == dotsPerMeter)
+        return whole;
+    return dpi;
+}
+
+// ---------------------------------------------------------------------------
+
+struct ScaledDraw::Item {
+    QImage source;            // shares the layer's pixels unless a conversion was needed
+    const uchar* bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    int sourceWidth = 0, sourceHeight = 0;
+    int c0 = 0, c1 = 0;       // destination columns c0 … c1 − 1
+    int r0 = 0, r1 = 0;       // destination rows r0 … r1 − 1
+    double top = 0, rowScale = 0;
+    std::vector<Tap> columns;
+    int firstSource = 0, lastSource = -1;   // source columns the taps read
+    bool mixRowsFirst = false;
+
+    void drawRow(QRgb* dst, int y, std::vector<uint64_t>& mixed) const;
+    void drawRowFourTaps(QRgb* dst, int y) const;
+    void drawRowRowsFirst(QRgb* dst, int y, uint64_t* mixed) const;
+};
+
+namespace {
+
+// Puts a premultiplied sample s over the straight destination pixel.
+inline void blendOver(QRgb& dst, uint64_t s)
+{
+    const uint32_t sa = alphaOf(s);
+    if (sa == 255) {
+        dst = pack(s);
+        return;
+    }
+    if (sa == 0)
+        return;
+    const uint32_t under = dst;
+    const uint32_t da = under >> 24;
+    if (da == 255)
+        dst = pack(s + mul255(expand(under), 255 - sa));
+    else if (da == 0)
+        dst = straight(s);
+    else
+        dst = straight(s + mul255(premultiplied(under), 255 - sa));
+}
+
+inline uint64_t lanesOf(uint32_t p)
+{
+    return p >= 0xFF000000u ? expand(p) : premultiplied(p);
+}
+
+} // namespace
+
+ScaledDraw::ScaledDraw(const std::vector<Placement>& placements, int targetWidth, int targetHeight, double dpiX,
+                       double dpiY)
+{
+    for (const Placement& p : placements) {
+        if (!p.image || p.image->isNull() || p.image->width() <= 0 || p.image->height() <= 0)
+            continue;
+        const double left = p.rect.x() * dpiX, right = (p.rect.x() + p.rect.width()) * dpiX;
+        const double top = p.rect.y() * dpiY, bottom = (p.rect.y() + p.rect.height()) * dpiY;
+        if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)
+            || left == right || top == bottom)
+            continue;
+        Item item;
+        item.c0 = clampToInt(std::ceil(std::min(left, right) - 0.5), 0, targetWidth);
+        item.c1 = clampToInt(std::ceil(std::max(left, right) - 0.5), 0, targetWidth);
+        item.r0 = clampToInt(std::ceil(std::min(top, bottom) - 0.5), 0, targetHeight);
+        item.r1 = clampToInt(std::ceil(std::max(top, bottom) - 0.5), 0, targetHeight);
+        if (item.c0 >= item.c1 || item.r0 >= item.r1)
+            continue;
+        item.source = *p.image;
+        if (item.source.format() != QImage::Format_ARGB32 && item.source.format() != QImage::Format_RGB32) {
+            item.source = item.source.convertToFormat(QImage::Format_ARGB32);
+            if (item.source.isNull())
+                throw std::bad_alloc();
+        }
+        item.bits = item.source.constBits();
+        item.bytesPerLine = item.source.bytesPerLine();
+        item.sourceWidth = item.source.width();
+        item.sourceHeight = item.source.height();
+        item.top = top;
+        item.rowScale = item.sourceHeight / (bottom - top);
+        const double columnScale = item.sourceWidth / (right - left);
+        item.columns.resize(size_t(item.c1 - item.c0));
+        item.firstSource = item.sourceWidth;
+        for (int i = item.c0; i < item.c1; ++i) {
+            const Tap tap = tapAt(i, left, columnScale, item.sourceWidth);
+            item.columns[size_t(i - item.c0)] = tap;
+            item.firstSource = std::min({item.firstSource, tap.i0, tap.i1});
+            item.lastSource = std::max({item.lastSource, tap.i0, tap.i1});
+        }
+        // Mixing the two source rows once per source column pays while the
+        // picture is not shrunk much; a strongly shrunk one reads few of its columns.
+        item.mixRowsFirst = item.lastSource - item.firstSource + 1 <= 2 * (item.c1 - item.c0);
+        m_items.push_back(std::move(item));
+    }
+}
+
+ScaledDraw::~ScaledDraw() = default;
+
+void ScaledDraw::drawRows(uchar* rows, qsizetype bytesPerLine, int y0, int y1) const
+{
+    std::vector<uint64_t> mixed;
+    for (const Item& item : m_items) {
+        const int from = std::max(y0, item.r0), to = std::min(y1, item.r1);
+        for (int y = from; y < to; ++y)
+            item.drawRow(reinterpret_cast<QRgb*>(rows + (y - y0) * bytesPerLine), y, mixed);
+    }
+}
+
+void ScaledDraw::Item::drawRow(QRgb* dst, int y, std::vector<uint64_t>& mixed) const
+{
+    if (!mixRowsFirst) {
+        drawRowFourTaps(dst, y);
+        return;
+    }
+    const size_t needed = size_t(lastSource - firstSource + 1);
+    if (mixed.size() < needed)
+        mixed.resize(needed);
+    drawRowRowsFirst(dst, y, mixed.data());
+}
+
+void ScaledDraw::Item::drawRowRowsFirst(QRgb* dst, int y, uint64_t* mixed) const
+{
+    const Tap row = tapAt(y, top, rowScale, sourceHeight);
+    const auto* upper = reinterpret_cast<const uint32_t*>(bits + row.i0 * bytesPerLine);
+    const auto* lower = reinterpret_cast<const uint32_t*>(bits + row.i1 * bytesPerLine);
+    // Both source rows mixed into one, premultiplied, over the columns the taps read.
+    if (row.f == 0) {
+        for (int c = firstSource; c <= lastSource; ++c)
+            mixed[c - firstSource] = lanesOf(upper[c]);
+    } else {
+        for (int c = firstSource; c <= lastSource; ++c)
+            mixed[c - firstSource] = lerp(lanesOf(upper[c]), lanesOf(lower[c]), row.f);
+    }
+    const Tap* tap = columns.data();
+    for (int x = c0; x < c1; ++x, ++tap)
+        blendOver(dst[x], lerp(mixed[tap->i0 - firstSource], mixed[tap->i1 - firstSource], tap->f));
+}
+
+void ScaledDraw::Item::drawRowFourTaps(QRgb* dst, int y) const
+{
+    const Tap row = tapAt(y, top, rowScale, sourceHeight);
+    const auto* upper = reinterpret_cast<const uint32_t*>(bits + row.i0 * bytesPerLine);
+    const auto* lower = reinterpret_cast<const uint32_t*>(bits + row.i1 * bytesPerLine);
+    const uint32_t fy = row.f;
+    const Tap* tap = columns.data();
+    for (int x = c0; x < c1; ++x, ++tap) {
+        const uint32_t a = upper[tap->i0], b = upper[tap->i1], c = lower[tap->i0], d = lower[tap->i1];
+        if ((a & b & c & d) >= 0xFF000000u) {
+            // Opaque source: the common case of photographs.
+            const uint64_t mix = lerp(lerp(expand(a), expand(b), tap->f), lerp(expand(c), expand(d), tap->f), fy);
+            dst[x] = pack(mix) | 0xFF000000u;
+            continue;
+        }
+        if ((a | b | c | d) < 0x01000000u)
+            continue;
+        blendOver(dst[x], lerp(lerp(lanesOf(a), lanesOf(b), tap->f), lerp(lanesOf(c), lanesOf(d), tap->f), fy));
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+bool forEachBand(int height, int bandRows, int workers, const std::function<bool(int, int)>& work,
+                 const Progress& progress)
+{
+    if (height <= 0)
+        return true;
+    bandRows = std::max(1, bandRows);
+    const int bands = (height - 1) / bandRows + 1;
+    workers = std::clamp(workers, 1, bands);
+    std::atomic<int> next{0}, done{0};
+    std::atomic<bool> failed{false};
+    auto run = [&](bool reporting) {
+        for (;;) {
+            if (failed.load(std::memory_order_relaxed))
+                return;
+            const int band = next.fetch_add(1);
+            if (band >= bands)
+                return;
+            const int y0 = band * bandRows, y1 = std::min(height, y0 + bandRows);
+            bool ok = false;
+            try {
+                ok = work(y0, y1);
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+            if (!ok)
+                failed = true;
+            const int finished = done.fetch_add(1) + 1;
+            if (reporting && progress)
+                progress(finished, bands);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 1; i < workers; ++i) {
+        try {
+            threads.emplace_back(run, false);
+        } catch (const std::system_error&) {
+            break;   // fewer threads: the calling one finishes the rest
+        }
+    }
+    run(true);
+    for (std::thread& t : threads)
+        t.join();
+    if (progress && !failed)
+        progress(bands, bands);
+    return !failed;
+}
+
+int workersFor(double pixelWork)
+{
+    // Below a few million pixel operations a thread costs more than it saves.
+    if (pixelWork < 2.0e6)
+        return 1;
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+bool drawPlacements(const std::vector<Placement>& placements, const RenderTarget& target, QRgb background,
+                    const Progress& progress)
+{
+    if (!target.isValid())
+        return false;
+    try {
+        const ScaledDraw draw(placements, target.width, target.height, target.dpiX, target.dpiY);
+        const int workers = workersFor(double(target.width) * target.height * (placements.size() + 1));
+        return forEachBand(
+            target.height, 32, workers,
+            [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y)
+                    std::fill_n(target.row(y), target.width, background);
+                draw.drawRows(reinterpret_cast<uchar*>(target.row(y0)), target.bytesPerLine, y0, y1);
+                return true;
+            },
+            progress);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+} // namespace render

@@ -1,0 +1,271 @@
+// The commands of the main view: view modes, layer editing, colour keying
+// and the exports.
+
+#include "app/commandids.h"
+#include "app/prompter.h"
+#include "model/encoder.h"
+#include "model/projectfile.h"
+#include "model/vemodoc.h"
+#include "view/importservice.h"
+#include "view/layeredit.h"
+#include "view/exports.h"
+#include "view/keying.h"
+#include "view/vemoview.h"
+
+namespace {
+
+void say(QWidget* owner, const char* text, const QString& title = QString())
+{
+    prompter().message(owner, QString::fromUtf8(text), title);
+}
+
+// What the program says when a picture cannot be made for lack of memory;
+// the project stays as it was.
+const char* const kNoMemory = "内存不足！";
+
+} // namespace
+
+bool CVemoView::OnCommand(int id)
+{
+    switch (id) {
+    case cmd::LeftView: onLeftView(); return true;
+    case cmd::RightView: onRightView(); return true;
+    case cmd::AnaglyphView: onAnaglyphView(); return true;
+    case cmd::DeleteLayer: onDelete(); return true;
+    case cmd::FitToGrating: onFitToGrating(); return true;
+    case cmd::SwapLeftRight: onSwap(); return true;
+    case cmd::ExtendEdges: onExtendEdges(); return true;
+    case cmd::SplitPair: onSplitPair(); return true;
+    case cmd::PhotoCorrection: onPhotoCorrection(); return true;
+    case cmd::ContourTool: onContourTool(); return true;
+    case cmd::LocalPatch: onLocalPatch(); return true;
+    case cmd::KeyTransparent: onKeyTransparent(); return true;
+    case cmd::KeyBlue: onKeyBlue(); return true;
+    case cmd::ExportLeft: onExportLayer(true); return true;
+    case cmd::ExportRight: onExportLayer(false); return true;
+    case cmd::ExportAnaglyph: onExportAnaglyph(); return true;
+    case cmd::ExportPair: onExportPair(); return true;
+    case cmd::ImportRight: importing::importRight(*this); return true;
+    case cmd::ReplaceLeft: importing::replaceImage(*this, true); return true;
+    case cmd::ReplaceRight: importing::replaceImage(*this, false); return true;
+    case cmd::Print: showNotYetAvailable(this, QStringLiteral("打印")); return true;
+    case cmd::SimulateFrames: return true;   // bound, does nothing
+    default: return false;
+    }
+}
+
+void CVemoView::onLeftView()
+{
+    showLeft = 1;
+    Recompose();
+}
+
+void CVemoView::onRightView()
+{
+    showLeft = 0;
+    Recompose();
+}
+
+void CVemoView::onAnaglyphView()
+{
+    if (!m_doc->firstLayer || composite.isNull())
+        return;
+    startRender(RenderMode::Anaglyph);
+}
+
+void CVemoView::onDelete()
+{
+    Layer* layer = currentLayer;
+    if (!layer || layer->firstChild)
+        return;
+    m_doc->unlinkLayer(layer);
+    Q_EMIT layerRemoving(layer);
+    forgetLayer(m_doc, layer);
+    CVemoDoc::destroyLayer(layer);
+    currentLayer = nullptr;
+    Recompose();
+}
+
+void CVemoView::onFitToGrating()
+{
+    if (!currentLayer)
+        return;
+    if (layeredit::fitToGrating(*m_doc, *currentLayer))
+        Recompose();
+}
+
+void CVemoView::onSwap()
+{
+    if (!currentLayer) {
+        say(this, "必须先选定一个图层,才能左右交换！");
+        return;
+    }
+    if (currentLayer->rightImage.isNull()) {
+        say(this, "没有右图不能进行左右图交换操作!");
+        return;
+    }
+    layeredit::swapImages(*currentLayer);
+    Recompose();
+}
+
+void CVemoView::onExtendEdges()
+{
+    if (!currentLayer) {
+        say(this, "没有选择操作内容!");
+        return;
+    }
+    if (currentLayer->isSubLayer()) {
+        say(this, "子图层不能做扩展操作!");
+        return;
+    }
+    if (layeredit::extendEdges(*currentLayer) == layeredit::Result::NoMemory) {
+        say(this, kNoMemory);
+        return;
+    }
+    Recompose();
+}
+
+void CVemoView::onSplitPair()
+{
+    if (!currentLayer) {
+        say(this, "没有选择操作内容!");
+        return;
+    }
+    if (currentLayer->isSubLayer()) {
+        say(this, "不能切分子图层!！");
+        return;
+    }
+    if (currentLayer->firstChild) {
+        say(this, "有子图层不能切分！");
+        return;
+    }
+    if (!currentLayer->rightImage.isNull()) {
+        say(this, "右图已经存在！");
+        return;
+    }
+    switch (layeredit::splitPair(*currentLayer)) {
+    case layeredit::Result::NoMemory: say(this, kNoMemory); return;
+    case layeredit::Result::NoImage: return;
+    case layeredit::Result::Done: break;
+    }
+    Recompose();
+    Q_EMIT viewActivated(this);
+}
+
+void CVemoView::onPhotoCorrection()
+{
+    const QString title = QStringLiteral("提示");
+    if (!currentLayer) {
+        say(this, "请选择一个要校正的照片!", title);
+        return;
+    }
+    if (currentLayer->isSubLayer()) {
+        say(this, "子图层不需要做校正!", title);
+        return;
+    }
+    if (currentLayer->rightImage.isNull()) {
+        say(this, "单张图不需要做校正！", title);
+        return;
+    }
+    showNotYetAvailable(this, QStringLiteral("照片校正"));
+}
+
+void CVemoView::onContourTool()
+{
+    if (!currentLayer) {
+        say(this, "没有选定操作图层!");
+        return;
+    }
+    if (LayerKind::isCutOut(currentLayer->kind)) {
+        bool duplicate = false;
+        const Layer* owner = m_doc->findOwner(currentLayer, &duplicate);
+        if (duplicate) {
+            say(this, "有相同的图层名称存在，请修改文件名后继续编辑!");
+            return;
+        }
+        if (!owner) {
+            say(this, "找不到该子图层所属的图层，不能编辑!");
+            return;
+        }
+    }
+    showNotYetAvailable(this, QStringLiteral("布线"));
+}
+
+void CVemoView::onLocalPatch()
+{
+    if (!currentLayer) {
+        say(this, "没有选定操作图层!");
+        return;
+    }
+    showNotYetAvailable(this, QStringLiteral("局部修补"));
+}
+
+void CVemoView::onKeyTransparent()
+{
+    if (!currentLayer)
+        return;
+    KeyTransparent(-1, *currentLayer);
+    KeyTransparent(1, *currentLayer);
+    m_doc->changed = 1;
+    Recompose();
+}
+
+void CVemoView::onKeyBlue()
+{
+    if (!currentLayer)
+        return;
+    KeyBlue(*currentLayer);
+    m_doc->changed = 1;
+    Recompose();
+}
+
+void CVemoView::onExportLayer(bool left)
+{
+    if (!currentLayer) {
+        say(this, "必须先选定一个图层,才能导出！");
+        return;
+    }
+    FileDialogSpec spec;
+    spec.defaultSuffix = QStringLiteral("png");
+    spec.initialName = currentLayer->name;
+    spec.filter = QStringLiteral("png格式|*.png|");
+    const QString path = prompter().saveFile(nullptr, spec);
+    if (path.isEmpty() || !currentLayer)
+        return;
+    const Layer& layer = *currentLayer;
+    const bool hasImage = !(left ? layer.leftImage : layer.rightImage).isNull();
+    // A missing image or an ending without an encoder writes nothing, as
+    // asked; a file that could not be written is said.
+    if (!saveLayerImage(path, left ? -1 : 1, layer) && hasImage && !mimeTypeForPath(path).isEmpty())
+        prompter().message(this, QString::fromUtf8(fileText::kSaveError));
+}
+
+static void reportExport(QWidget* owner, const exports::Result& result)
+{
+    if (!result.ok && !result.message.isEmpty())
+        prompter().message(owner, result.message);
+}
+
+static QString askJpegPath()
+{
+    FileDialogSpec spec;
+    spec.defaultSuffix = QStringLiteral(".jpg");
+    spec.filter = QStringLiteral("图形文件(*.jpg)|*.jpg|");
+    return prompter().saveFile(nullptr, spec);
+}
+
+void CVemoView::onExportAnaglyph()
+{
+    const QString path = askJpegPath();
+    if (path.isEmpty())
+        return;
+    reportExport(this, exports::exportAnaglyph(*m_doc, path));
+}
+
+void CVemoView::onExportPair()
+{
+    const QString path = askJpegPath();
+    if (path.isEmpty())
+        return;
+    reportExport(this, exports::exportPair(*m_doc, path));
+}

@@ -13,8 +13,9 @@
 
 namespace layoutpage {
 
+const char* const kNoMemoryText = "内存不足，无法生成打印页面！";
+
 namespace {
-const char* const kNoMemory = "内存不足，无法生成打印页面！";
 const char* const kWriteError = "文件保存失败！";
 const char* const kBadEnding = "不支持的文件类型，请选择 bmp、jpg 或 tif 文件。";
 } // namespace
@@ -25,14 +26,26 @@ QRectF pictureRect(const PageJob& job, double dpiX, double dpiY)
                   double(job.pictureHeightInches) * dpiY);
 }
 
-void paintPage(QPainter& painter, const PageJob& job, double dpiX, double dpiY)
+QImage pictureAt(const PageJob& job, double dpiX, double dpiY)
 {
-    if (job.picture.isNull())
-        return;
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(pictureRect(job, dpiX, dpiY), job.picture);
-    painter.restore();
+    const QRectF rect = pictureRect(job, dpiX, dpiY);
+    if (!(rect.width() >= 1 && rect.height() >= 1) || rect.width() > 1e6 || rect.height() > 1e6)
+        return {};
+    QImage picture = img::create(int(rect.width()), int(rect.height()));
+    if (picture.isNull())
+        return {};
+    img::setDpi(picture, dpiX, dpiY);
+    if (job.render)
+        return job.render(picture) ? picture : QImage();
+    img::Surface surface(&picture);
+    surface.drawImage(job.picture, QRectF(picture.rect()));
+    return picture;
+}
+
+void paintPage(QPainter& painter, const PageJob& job, const QImage& picture)
+{
+    // Pixel for pixel: the picture was made at the device's resolution.
+    painter.drawImage(pictureRect(job, img::dpiX(picture), img::dpiY(picture)).topLeft(), picture);
 }
 
 QImage renderPage(const PageJob& job, double dpi)
@@ -42,13 +55,16 @@ QImage renderPage(const PageJob& job, double dpi)
     const double w = std::ceil(double(job.paperWidth) * dpi), h = std::ceil(double(job.paperHeight) * dpi);
     if (w > 1e6 || h > 1e6)
         return {};
+    const QImage picture = pictureAt(job, dpi, dpi);
+    if (picture.isNull())
+        return {};
     QImage page = img::create(int(w), int(h));
     if (page.isNull())
         return {};
     page.fill(0xFFFFFFFFu);
     img::setDpi(page, dpi, dpi);
     QPainter painter(&page);
-    paintPage(painter, job, dpi, dpi);
+    paintPage(painter, job, picture);
     painter.end();
     return page;
 }
@@ -65,7 +81,7 @@ FileResult writePageFile(const PageJob& job, const QString& path, double dpi)
     }
     const QImage page = renderPage(job, dpi);
     if (page.isNull()) {
-        result.message = QString::fromUtf8(kNoMemory);
+        result.message = QString::fromUtf8(kNoMemoryText);
         return result;
     }
     if (tiff) {

@@ -190,6 +190,7 @@ layoutpage::PageJob CPreviewDlg::pageJob() const
 {
     layoutpage::PageJob job;
     job.picture = m_picture;
+    job.render = m_render;
     job.pictureWidthInches = m_layout.pictureWidthInches();
     job.pictureHeightInches = m_layout.pictureHeightInches();
     job.marginLeft = m_layout.marginLeft();

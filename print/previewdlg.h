@@ -37,6 +37,10 @@ public:
     // null restores the plain picture.
     void setOutput(PageOutput* output);
 
+    // Makes the picture at the output's resolution for printing and files
+    // (the preview itself shows the composite).
+    void setPictureRenderer(layoutpage::PictureRenderer render) { m_render = std::move(render); }
+
     // The laid-out page as it stands.
     layoutpage::PageJob pageJob() const;
 
@@ -73,6 +77,7 @@ private:
     void marginEdited();
 
     QImage m_picture;
+    layoutpage::PictureRenderer m_render;
     float m_gratingLpi;
     int m_unitIndex;
     int m_outputMode = layoutpage::ByLayer;

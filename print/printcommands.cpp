@@ -4,6 +4,8 @@
 #include "model/vemodoc.h"
 #include "print/previewdlg.h"
 #include "print/testpagedlg.h"
+#include "view/render.h"
+#include "view/rendersnapshot.h"
 
 namespace printcommands {
 
@@ -13,10 +15,14 @@ void runTestPage(QWidget* owner)
     prompter().exec(dialog);
 }
 
-void runPrintPreview(QWidget* owner, const QImage& composite, const CVemoDoc& doc)
+void runPrintPreview(QWidget* owner, const QImage& composite, const CVemoDoc& doc, bool showLeft)
 {
     CPreviewDlg dialog(composite, doc.canvasWidth, doc.canvasHeight, doc.lpi, doc.unit, CPreviewDlg::defaultPrinter(),
                        owner);
+    // The dialog is modal, but a snapshot keeps the picture what it was
+    // when the dialog opened, whatever the view does meanwhile.
+    const std::shared_ptr<const CVemoDoc> project(snapshotForRendering(doc));
+    dialog.setPictureRenderer([project, showLeft](QImage& target) { return RenderComposite(*project, showLeft, target); });
     prompter().exec(dialog);
 }
 

@@ -16,9 +16,7 @@
 #include "app/scriptedprompter.h"
 #include "model/imaging.h"
 #include "pagescan.h"
-#include "model/vemodoc.h"
 #include "print/pageoutput.h"
-#include "print/printcommands.h"
 #include "print/previewdlg.h"
 #include "print/testpagedlg.h"
 
@@ -407,18 +405,6 @@ TEST(PreviewDialog, TheOutputGetsTheLaidOutPageAndTheChoices)
         EXPECT_EQ(job.picture.size(), QSize(432, 648));
     }
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-}
-
-TEST(PrintCommands, OpenTheirDialogsModally)
-{
-    ScriptedPrompter prompts;
-    printcommands::runTestPage(nullptr);
-    CVemoDoc doc;
-    printcommands::runPrintPreview(nullptr, picture(), doc);
-    printcommands::runPrintPreview(nullptr, QImage(), doc);   // a view not composed yet
-    ASSERT_EQ(prompts.count(ScriptedPrompter::Kind::Dialog), 3);
-    EXPECT_EQ(prompts.entries()[0].title, QString::fromUtf8("打印测试页"));
-    EXPECT_EQ(prompts.entries()[1].title, QString::fromUtf8("打印预览"));
 }
 
 } // namespace

@@ -54,6 +54,42 @@ TEST(LayoutPage, PictureAtItsRealSizeAtTheMargins)
     EXPECT_EQ(img::pixelAt(cut, 60, 50), 0xFFFFFFFFu);
 }
 
+TEST(LayoutPage, ARendererDrawsThePictureAtTheOutputsResolution)
+{
+    PageJob j = job();
+    QSize asked;
+    double askedDpi = 0;
+    j.render = [&](QImage& target) {
+        asked = target.size();
+        askedDpi = img::dpiX(target);
+        target.fill(0xFF00FF00u);
+        return true;
+    };
+    const QImage page = layoutpage::renderPage(j, 150);
+    EXPECT_EQ(asked, QSize(300, 150));   // 2 x 1 inches at 150 dpi, not the 72 ppi composite
+    EXPECT_NEAR(askedDpi, 150, 0.05);   // kept as whole dots per metre
+    EXPECT_EQ(img::pixelAt(page, 76, 38), 0xFF00FF00u);
+    EXPECT_EQ(img::pixelAt(page, 374, 186), 0xFF00FF00u);
+    EXPECT_EQ(img::pixelAt(page, 73, 100), 0xFFFFFFFFu);
+    EXPECT_EQ(img::pixelAt(page, 377, 100), 0xFFFFFFFFu);
+
+    // A renderer that fails (out of memory) fails the page, and the file.
+    j.render = [](QImage&) { return false; };
+    EXPECT_TRUE(layoutpage::renderPage(j, 150).isNull());
+    QTemporaryDir dir;
+    const layoutpage::FileResult r = layoutpage::writePageFile(j, dir.filePath(QStringLiteral("p.bmp")), 150);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, QString::fromUtf8(layoutpage::kNoMemoryText));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("p.bmp"))));
+
+    // No picture at all: a blank page.
+    PageJob empty = job();
+    empty.picture = QImage();
+    const QImage blank = layoutpage::renderPage(empty, 100);
+    ASSERT_FALSE(blank.isNull());
+    EXPECT_EQ(img::pixelAt(blank, 100, 50), 0xFFFFFFFFu);
+}
+
 float tiffResolution(const QString& path)
 {
     TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");

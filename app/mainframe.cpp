@@ -27,6 +27,7 @@
 #include "app/documentmanager.h"
 #include "app/prompter.h"
 #include "model/vemodoc.h"
+#include "print/printcommands.h"
 #include "resources/toolicons.h"
 #include "view/importservice.h"
 #include "view/vemoview.h"
@@ -243,7 +244,7 @@ bool CMainFrame::documentCommand(CVemoDoc* doc, int id)
 bool CMainFrame::frameCommand(int id)
 {
     switch (id) {
-    case cmd::TestPage: showNotYetAvailable(this, QStringLiteral("测试页")); return true;
+    case cmd::TestPage: printcommands::runTestPage(this); return true;
     case cmd::Help: openHelp(); return true;
     case cmd::NewWindow:
         if (CVemoView* v = activeView())

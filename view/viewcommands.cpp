@@ -6,6 +6,7 @@
 #include "model/encoder.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
+#include "print/printcommands.h"
 #include "tools/toolcommands.h"
 #include "view/importservice.h"
 #include "view/layeredit.h"
@@ -49,7 +50,7 @@ bool CVemoView::OnCommand(int id)
     case cmd::ImportRight: importing::importRight(*this); return true;
     case cmd::ReplaceLeft: importing::replaceImage(*this, true); return true;
     case cmd::ReplaceRight: importing::replaceImage(*this, false); return true;
-    case cmd::Print: showNotYetAvailable(this, QStringLiteral("打印")); return true;
+    case cmd::Print: printcommands::runPrintPreview(this, composite, *m_doc, showLeft != 0); return true;
     case cmd::SimulateFrames: return true;   // bound, does nothing
     default: return false;
     }

@@ -26,6 +26,7 @@
 #include "app/commandtable.h"
 #include "app/documentmanager.h"
 #include "app/prompter.h"
+#include "frames/animationcommand.h"
 #include "model/vemodoc.h"
 #include "print/printcommands.h"
 #include "resources/toolicons.h"
@@ -232,7 +233,7 @@ bool CMainFrame::documentCommand(CVemoDoc* doc, int id)
 {
     switch (id) {
     case cmd::Import: importing::importCommand(*doc, m_manager->firstView(doc)); return true;
-    case cmd::Animation: showNotYetAvailable(this, QStringLiteral("动画")); return true;
+    case cmd::Animation: OnAnimation(*doc, this); return true;
     case cmd::SaveTemplate: m_manager->saveTemplate(doc); return true;
     case cmd::Save: m_manager->save(doc); return true;
     case cmd::SaveAs: m_manager->saveAs(doc); return true;

@@ -7,6 +7,8 @@
 #include "model/encoder.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
+#include "print/printcommands.h"
+#include "tools/toolcommands.h"
 #include "view/importservice.h"
 #include "view/layeredit.h"
 #include "view/exports.h"
@@ -49,7 +51,7 @@ bool CVemoView::OnCommand(int id)
     case cmd::ImportRight: importing::importRight(*this); return true;
     case cmd::ReplaceLeft: importing::replaceImage(*this, true); return true;
     case cmd::ReplaceRight: importing::replaceImage(*this, false); return true;
-    case cmd::Print: showNotYetAvailable(this, QStringLiteral("打印")); return true;
+    case cmd::Print: printcommands::runPrintPreview(this, composite, *m_doc, showLeft != 0); return true;
     case cmd::SimulateFrames: return true;   // bound, does nothing
     default: return false;
     }
@@ -168,7 +170,9 @@ void CVemoView::onPhotoCorrection()
         say(this, "单张图不需要做校正！", title);
         return;
     }
-    showNotYetAvailable(this, QStringLiteral("照片校正"));
+    phototools::runPhotoCorrection(this, *currentLayer);
+    Recompose();
+    m_doc->changed = 1;
 }
 
 void CVemoView::onContourTool()
@@ -210,7 +214,10 @@ void CVemoView::onLocalPatch()
         say(this, "没有选定操作图层!");
         return;
     }
-    showNotYetAvailable(this, QStringLiteral("局部修补"));
+    if (!phototools::runLocalPatch(this, *m_doc, *currentLayer))
+        return;
+    Recompose();
+    m_doc->changed = 1;
 }
 
 void CVemoView::onKeyTransparent()

@@ -16,7 +16,7 @@
 #include <optional>
 #include <thread>
 
-#include "contour/autoresetevent.h"
+#include "tools/autoresetevent.h"
 #include "contour/contourpreview.h"
 
 class ContourWorker : public QObject {

@@ -3,9 +3,12 @@
 
 #include "app/commandids.h"
 #include "app/prompter.h"
+#include "contour/cabling.h"
 #include "model/encoder.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
+#include "print/printcommands.h"
+#include "tools/toolcommands.h"
 #include "view/importservice.h"
 #include "view/layeredit.h"
 #include "view/exports.h"
@@ -48,7 +51,7 @@ bool CVemoView::OnCommand(int id)
     case cmd::ImportRight: importing::importRight(*this); return true;
     case cmd::ReplaceLeft: importing::replaceImage(*this, true); return true;
     case cmd::ReplaceRight: importing::replaceImage(*this, false); return true;
-    case cmd::Print: showNotYetAvailable(this, QStringLiteral("打印")); return true;
+    case cmd::Print: printcommands::runPrintPreview(this, composite, *m_doc, showLeft != 0); return true;
     case cmd::SimulateFrames: return true;   // bound, does nothing
     default: return false;
     }
@@ -167,7 +170,9 @@ void CVemoView::onPhotoCorrection()
         say(this, "单张图不需要做校正！", title);
         return;
     }
-    showNotYetAvailable(this, QStringLiteral("照片校正"));
+    phototools::runPhotoCorrection(this, *currentLayer);
+    Recompose();
+    m_doc->changed = 1;
 }
 
 void CVemoView::onContourTool()
@@ -176,9 +181,13 @@ void CVemoView::onContourTool()
         say(this, "没有选定操作图层!");
         return;
     }
-    if (LayerKind::isCutOut(currentLayer->kind)) {
+    Layer* owner = currentLayer;
+    Layer* subLayer = nullptr;
+    // A sub-layer is contoured on its owner's picture; the tree holds only
+    // two levels, so it never becomes an owner itself.
+    if (LayerKind::isCutOut(currentLayer->kind) || currentLayer->isSubLayer()) {
         bool duplicate = false;
-        const Layer* owner = m_doc->findOwner(currentLayer, &duplicate);
+        owner = m_doc->findOwner(currentLayer, &duplicate);
         if (duplicate) {
             say(this, "有相同的图层名称存在，请修改文件名后继续编辑!");
             return;
@@ -187,8 +196,16 @@ void CVemoView::onContourTool()
             say(this, "找不到该子图层所属的图层，不能编辑!");
             return;
         }
+        subLayer = currentLayer;
     }
-    showNotYetAvailable(this, QStringLiteral("布线"));
+    bool layersAdded = false;
+    if (!runContourTool(this, *owner, subLayer, &layersAdded))
+        return;
+    m_doc->changed = 1;
+    Recompose();
+    // The layer panels show the sub-layers the tool added.
+    if (layersAdded)
+        Q_EMIT viewActivated(this);
 }
 
 void CVemoView::onLocalPatch()
@@ -197,7 +214,10 @@ void CVemoView::onLocalPatch()
         say(this, "没有选定操作图层!");
         return;
     }
-    showNotYetAvailable(this, QStringLiteral("局部修补"));
+    if (!phototools::runLocalPatch(this, *m_doc, *currentLayer))
+        return;
+    Recompose();
+    m_doc->changed = 1;
 }
 
 void CVemoView::onKeyTransparent()

@@ -90,9 +90,10 @@ void CVemoView::forgetLayer(const CVemoDoc* doc, const Layer* layer)
 bool CVemoView::LayoutCanvas(bool create)
 {
     if (create) {
-        const int w = int(m_doc->canvasWidth * float(viewgeo::kDpi));
-        const int h = int(m_doc->canvasHeight * float(viewgeo::kDpi));
-        QImage fresh = img::create(w, h);
+        // Sizes beyond int (a huge canvas typed in the panel) come back as 0,
+        // which no bitmap accepts: the failure below, not an overflow.
+        const QSize size = canvasPixelSize(*m_doc, viewgeo::kDpi);
+        QImage fresh = img::create(size.width(), size.height());
         m_compositeFailed = fresh.isNull();
         if (fresh.isNull()) {
             composite = QImage();

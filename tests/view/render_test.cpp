@@ -31,6 +31,10 @@ TEST(CanvasSize, TruncatesCanvasTimesResolution)
     EXPECT_EQ(canvasPixelSize(doc, 72).width(), 295);
     doc.canvasWidth = 0;
     EXPECT_EQ(canvasPixelSize(doc, 72).width(), 0);
+    doc.canvasWidth = 1e9f;   // beyond int: no bitmap, not an overflow
+    EXPECT_EQ(canvasPixelSize(doc, 72).width(), 0);
+    doc.canvasWidth = 48 / 300.0f;   // stored as 0.15999… inch, still 48 pixels
+    EXPECT_EQ(canvasPixelSize(doc, 300).width(), 48);
 }
 
 TEST(RenderDpi, RecoversWholeResolutionsFromDotsPerMetre)

@@ -198,6 +198,18 @@ inline uint64_t lanesOf(uint32_t p)
 ScaledDraw::ScaledDraw(const std::vector<Placement>& placements, int targetWidth, int targetHeight, double dpiX,
                        double dpiY)
 {
+    build(placements, nullptr, targetWidth, targetHeight, dpiX, dpiY);
+}
+
+ScaledDraw::ScaledDraw(const std::vector<Placement>& placements, const std::vector<int>& columns, int targetHeight,
+                       double dpiX, double dpiY)
+{
+    build(placements, &columns, columns.empty() ? 0 : columns.back() + 1, targetHeight, dpiX, dpiY);
+}
+
+void ScaledDraw::build(const std::vector<Placement>& placements, const std::vector<int>* columns, int targetWidth,
+                       int targetHeight, double dpiX, double dpiY)
+{
     for (const Placement& p : placements) {
         if (!p.image || p.image->isNull() || p.image->width() <= 0 || p.image->height() <= 0)
             continue;
@@ -211,6 +223,11 @@ ScaledDraw::ScaledDraw(const std::vector<Placement>& placements, int targetWidth
         item.c1 = clampToInt(std::ceil(std::max(left, right) - 0.5), 0, targetWidth);
         item.r0 = clampToInt(std::ceil(std::min(top, bottom) - 0.5), 0, targetHeight);
         item.r1 = clampToInt(std::ceil(std::max(top, bottom) - 0.5), 0, targetHeight);
+        if (columns) {
+            // From here on c0 … c1 − 1 index the listed columns.
+            item.c0 = int(std::lower_bound(columns->begin(), columns->end(), item.c0) - columns->begin());
+            item.c1 = int(std::lower_bound(columns->begin(), columns->end(), item.c1) - columns->begin());
+        }
         if (item.c0 >= item.c1 || item.r0 >= item.r1)
             continue;
         item.source = *p.image;
@@ -229,7 +246,7 @@ ScaledDraw::ScaledDraw(const std::vector<Placement>& placements, int targetWidth
         item.columns.resize(size_t(item.c1 - item.c0));
         item.firstSource = item.sourceWidth;
         for (int i = item.c0; i < item.c1; ++i) {
-            const Tap tap = tapAt(i, left, columnScale, item.sourceWidth);
+            const Tap tap = tapAt(columns ? (*columns)[size_t(i)] : i, left, columnScale, item.sourceWidth);
             item.columns[size_t(i - item.c0)] = tap;
             item.firstSource = std::min({item.firstSource, tap.i0, tap.i1});
             item.lastSource = std::max({item.lastSource, tap.i0, tap.i1});

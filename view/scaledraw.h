@@ -56,6 +56,11 @@ class ScaledDraw {
 public:
     // Throws std::bad_alloc when even the small per-column tables cannot be made.
     ScaledDraw(const std::vector<Placement>& placements, int targetWidth, int targetHeight, double dpiX, double dpiY);
+    // Only the listed target columns (ascending, none negative): pixel i of
+    // every row drawRows draws is target column columns[i]. An interlaced
+    // print needs each viewpoint at a few columns of every lens only.
+    ScaledDraw(const std::vector<Placement>& placements, const std::vector<int>& columns, int targetHeight, double dpiX,
+               double dpiY);
     ~ScaledDraw();
     ScaledDraw(const ScaledDraw&) = delete;
     ScaledDraw& operator=(const ScaledDraw&) = delete;
@@ -67,6 +72,8 @@ public:
 
 private:
     struct Item;
+    void build(const std::vector<Placement>& placements, const std::vector<int>* columns, int targetWidth,
+               int targetHeight, double dpiX, double dpiY);
     std::vector<Item> m_items;
 };
 

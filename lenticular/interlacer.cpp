@@ -1,0 +1,471 @@
+#include "lenticular/interlacer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+
+#include "lenticular/marks.h"
+#include "lenticular/printframes.h"
+#include "model/vemodoc.h"
+#include "view/render.h"
+
+namespace lenticular {
+
+namespace {
+
+constexpr QRgb kBackground = 0xFF000000u;   // as the views draw the canvas
+// Per-thread scratch for the frames' pixels of one band, about this much.
+constexpr qsizetype kScratchBytes = 16 << 20;
+inline const char* const kNoMemory = "内存不足！";
+inline const char* const kBadSize = "画布尺寸无效！";
+
+PrintResult failed(const QString& message)
+{
+    return {PrintResult::Failed, message};
+}
+
+bool isCancelled(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------------------
+// Which frame pixels every output position mixes.
+
+struct Pick {
+    uint32_t frame;
+    uint32_t index;    // where the pixel lies in that frame's row buffer
+    uint32_t weight;   // in 1/65536
+};
+
+struct PickTable {
+    std::vector<uint32_t> start{0};
+    std::vector<Pick> picks;
+    std::vector<std::vector<int>> positions;   // per frame, ascending
+
+    const Pick* begin(int x) const { return picks.data() + start[size_t(x)]; }
+    const Pick* end(int x) const { return picks.data() + start[size_t(x) + 1]; }
+};
+
+// compact: a frame's row buffer holds only the positions it appears at, so
+// index is the rank among them; otherwise the buffer is a whole row.
+PickTable pickTable(const LensTable& table, bool compact)
+{
+    PickTable out;
+    out.positions.resize(size_t(table.frames()));
+    out.start.reserve(size_t(table.positions()) + 1);
+    for (int x = 0; x < table.positions(); ++x) {
+        for (const LensTap* t = table.begin(x); t != table.end(x); ++t) {
+            std::vector<int>& at = out.positions[size_t(t->frame)];
+            out.picks.push_back({uint32_t(t->frame), compact ? uint32_t(at.size()) : uint32_t(x), t->weight});
+            at.push_back(x);
+        }
+        out.start.push_back(uint32_t(out.picks.size()));
+    }
+    return out;
+}
+
+inline QRgb mixed(uint32_t r, uint32_t g, uint32_t b)
+{
+    return 0xFF000000u | ((r >> 16) << 16) | ((g >> 16) << 8) | (b >> 16);
+}
+
+// out[x] = the weighed sum of the frame pixels position x picks.
+void mixColumns(QRgb* out, const PickTable& table, int width, const QRgb* const* rows)
+{
+    for (int x = 0; x < width; ++x) {
+        const Pick* p = table.begin(x);
+        const Pick* e = table.end(x);
+        if (e - p == 1) {
+            out[x] = rows[p->frame][p->index] | 0xFF000000u;
+            continue;
+        }
+        uint32_t r = kWeightOne / 2, g = kWeightOne / 2, b = kWeightOne / 2;
+        for (; p != e; ++p) {
+            const QRgb c = rows[p->frame][p->index];
+            r += ((c >> 16) & 0xFF) * p->weight;
+            g += ((c >> 8) & 0xFF) * p->weight;
+            b += (c & 0xFF) * p->weight;
+        }
+        out[x] = mixed(r, g, b);
+    }
+}
+
+// out = the weighed sum of whole rows.
+void mixRows(QRgb* out, int width, const QRgb* const* rows, const uint32_t* weights, int count)
+{
+    if (count == 1) {
+        for (int x = 0; x < width; ++x)
+            out[x] = rows[0][x] | 0xFF000000u;
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        uint32_t r = kWeightOne / 2, g = kWeightOne / 2, b = kWeightOne / 2;
+        for (int i = 0; i < count; ++i) {
+            const QRgb c = rows[i][x];
+            r += ((c >> 16) & 0xFF) * weights[i];
+            g += ((c >> 8) & 0xFF) * weights[i];
+            b += (c & 0xFF) * weights[i];
+        }
+        out[x] = mixed(r, g, b);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Bands: made on every core, written in order by one more thread while the
+// next bands are made.
+
+// Makes output rows y0 … y1 − 1 into out (rows stride bytes apart).
+using BandMaker = std::function<bool(int y0, int y1, QRgb* out, qsizetype stride)>;
+
+PrintResult runBands(int width, int height, double dpi, int bandRows, int workers, const BandMaker& make,
+                     RowSink& sink, const render::Progress& progress, const std::atomic<bool>* cancel)
+{
+    if (!sink.begin(width, height, dpi))
+        return failed(sink.message());
+    const int chunkRows = std::max(1, bandRows * workers);
+    const qsizetype stride = qsizetype(width) * 4;
+    std::vector<QRgb> buffers[2];
+    try {
+        for (auto& b : buffers)
+            b.resize(size_t(width) * size_t(std::min(chunkRows, height)));
+    } catch (const std::bad_alloc&) {
+        return failed(QString::fromUtf8(kNoMemory));
+    }
+    std::future<bool> writing;   // after the buffers: waited for before they go
+    int current = 0;
+    for (int y0 = 0; y0 < height; y0 += chunkRows) {
+        if (isCancelled(cancel))
+            break;
+        const int rows = std::min(chunkRows, height - y0);
+        QRgb* buffer = buffers[current].data();
+        const bool made = render::forEachBand(rows, bandRows, workers, [&](int a, int b) {
+            return !isCancelled(cancel) && make(y0 + a, y0 + b, buffer + qsizetype(a) * width, stride);
+        });
+        if (writing.valid() && !writing.get())
+            return failed(sink.message());
+        if (!made) {
+            if (isCancelled(cancel))
+                break;
+            return failed(QString::fromUtf8(kNoMemory));
+        }
+        if (progress)
+            progress(y0, height);
+        auto write = [&sink, buffer, stride, rows] { return sink.write(buffer, stride, rows); };
+        try {
+            writing = std::async(std::launch::async, write);
+        } catch (const std::system_error&) {
+            if (!write())
+                return failed(sink.message());
+        }
+        current ^= 1;
+    }
+    if (writing.valid() && !writing.get())
+        return failed(sink.message());
+    if (isCancelled(cancel))
+        return {PrintResult::Cancelled, {}};
+    if (!sink.finish())
+        return failed(sink.message());
+    if (progress)
+        progress(height, height);
+    return {PrintResult::Done, {}};
+}
+
+// Scratch of one band, reused by whichever thread makes the next band.
+struct Scratch {
+    std::vector<std::vector<QRgb>> frames;
+    std::vector<std::vector<int>> rowsOf;   // horizontal lenses: the band rows each frame is drawn at
+    std::vector<uint32_t> slot;             // horizontal lenses: where each pick's row lies in its frame's buffer
+    std::vector<const QRgb*> rows;
+    std::vector<uint32_t> weights;
+};
+
+class ScratchPool {
+public:
+    explicit ScratchPool(int frames)
+        : m_frames(frames)
+    {
+    }
+    std::unique_ptr<Scratch> take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_free.empty()) {
+                std::unique_ptr<Scratch> s = std::move(m_free.back());
+                m_free.pop_back();
+                return s;
+            }
+        }
+        auto s = std::make_unique<Scratch>();
+        s->frames.resize(size_t(m_frames));
+        s->rowsOf.resize(size_t(m_frames));
+        s->rows.resize(size_t(m_frames));
+        return s;
+    }
+    void give(std::unique_ptr<Scratch> s)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_free.push_back(std::move(s));
+    }
+
+private:
+    int m_frames;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Scratch>> m_free;
+};
+
+// Hands a scratch back when a band ends, however it ends.
+struct ScratchLease {
+    ScratchPool& pool;
+    std::unique_ptr<Scratch> scratch;
+    explicit ScratchLease(ScratchPool& p)
+        : pool(p)
+        , scratch(p.take())
+    {
+    }
+    ~ScratchLease() { pool.give(std::move(scratch)); }
+    Scratch* operator->() const { return scratch.get(); }
+};
+
+QRgb* rowAt(QRgb* out, qsizetype stride, int i)
+{
+    return reinterpret_cast<QRgb*>(reinterpret_cast<uchar*>(out) + i * stride);
+}
+
+// ---------------------------------------------------------------------------
+// The project's frames drawn at the print's resolution.
+
+class ProjectBands {
+public:
+    ProjectBands(const PrintFrames& frames, const LensSettings& lens, const PrintLayout& layout)
+        : m_frames(frames)
+        , m_lens(lens)
+        , m_layout(layout)
+        , m_pool(frames.count())
+    {
+        const int positions = lens.horizontal ? layout.pictureHeight : layout.pictureWidth;
+        m_picks = pickTable(LensTable(lens, positions), !lens.horizontal);
+        if (layout.margin > 0)
+            m_marks = std::make_unique<MarkPainter>(lens, layout.pictureWidth, layout.pictureHeight,
+                                                    markLayout(lens.dpi));
+        // Without warped layers a frame draws the same pictures in every
+        // band, so its drawing tables are made once.
+        if (frames.isFixed()) {
+            m_fixed.resize(size_t(frames.count()));
+            for (int k = 0; k < frames.count(); ++k)
+                m_fixed[size_t(k)] = drawFor(k, 0, layout.pictureHeight);
+        }
+    }
+
+    // Rows per band: as many as keep one band's frame pixels near kScratchBytes.
+    int bandRows() const
+    {
+        const double perRow = double(m_picks.picks.size()) * 4.0 * (m_lens.horizontal
+                                                                        ? double(m_layout.pictureWidth) / std::max(1, m_layout.pictureHeight)
+                                                                        : 1.0);
+        return std::clamp(int(kScratchBytes / std::max(1.0, perRow)), 16, 1024);
+    }
+
+    bool make(int y0, int y1, QRgb* out, qsizetype stride)
+    {
+        if (m_marks)
+            for (int y = y0; y < y1; ++y)
+                m_marks->paintRow(rowAt(out, stride, y - y0), y);
+        const int m = m_layout.margin;
+        const int p0 = std::max(y0, m) - m, p1 = std::min(y1, m + m_layout.pictureHeight) - m;
+        if (p0 >= p1)
+            return true;
+        QRgb* first = reinterpret_cast<QRgb*>(reinterpret_cast<uchar*>(rowAt(out, stride, p0 + m - y0)) + m * 4);
+        ScratchLease scratch(m_pool);
+        return m_lens.horizontal ? makeAcross(p0, p1, first, stride, *scratch.scratch)
+                                 : makeAlong(p0, p1, first, stride, *scratch.scratch);
+    }
+
+private:
+    std::unique_ptr<render::ScaledDraw> drawFor(int k, int y0, int y1) const
+    {
+        const FramePictures pictures = m_frames.pictures(k, y0, y1, m_lens.dpi);
+        if (m_lens.horizontal)
+            return std::make_unique<render::ScaledDraw>(pictures.placements, m_layout.pictureWidth,
+                                                        m_layout.pictureHeight, m_lens.dpi, m_lens.dpi);
+        return std::make_unique<render::ScaledDraw>(pictures.placements, m_picks.positions[size_t(k)],
+                                                    m_layout.pictureHeight, m_lens.dpi, m_lens.dpi);
+    }
+
+    const render::ScaledDraw& drawOf(int k, int p0, int p1, std::unique_ptr<render::ScaledDraw>& own) const
+    {
+        if (!m_fixed.empty())
+            return *m_fixed[size_t(k)];
+        own = drawFor(k, p0, p1);
+        return *own;
+    }
+
+    // Vertical lenses: each frame drawn at its own columns only.
+    bool makeAlong(int p0, int p1, QRgb* out, qsizetype stride, Scratch& s)
+    {
+        const int rows = p1 - p0;
+        for (int k = 0; k < m_frames.count(); ++k) {
+            const std::vector<int>& columns = m_picks.positions[size_t(k)];
+            if (columns.empty())
+                continue;
+            std::vector<QRgb>& buffer = s.frames[size_t(k)];
+            buffer.assign(columns.size() * size_t(rows), kBackground);
+            std::unique_ptr<render::ScaledDraw> own;
+            drawOf(k, p0, p1, own).drawRows(reinterpret_cast<uchar*>(buffer.data()), qsizetype(columns.size()) * 4,
+                                            p0, p1);
+        }
+        for (int r = 0; r < rows; ++r) {
+            for (int k = 0; k < m_frames.count(); ++k)
+                s.rows[size_t(k)] = s.frames[size_t(k)].data() + size_t(r) * m_picks.positions[size_t(k)].size();
+            mixColumns(rowAt(out, stride, r), m_picks, m_layout.pictureWidth, s.rows.data());
+        }
+        return true;
+    }
+
+    // Horizontal lenses: each frame drawn at its own rows only.
+    bool makeAcross(int p0, int p1, QRgb* out, qsizetype stride, Scratch& s)
+    {
+        const int width = m_layout.pictureWidth;
+        for (auto& r : s.rowsOf)
+            r.clear();
+        s.slot.clear();
+        for (int y = p0; y < p1; ++y)
+            for (const Pick* p = m_picks.begin(y); p != m_picks.end(y); ++p) {
+                s.slot.push_back(uint32_t(s.rowsOf[p->frame].size()));
+                s.rowsOf[p->frame].push_back(y);
+            }
+        for (int k = 0; k < m_frames.count(); ++k) {
+            const std::vector<int>& rows = s.rowsOf[size_t(k)];
+            if (rows.empty())
+                continue;
+            std::vector<QRgb>& buffer = s.frames[size_t(k)];
+            buffer.assign(rows.size() * size_t(width), kBackground);
+            std::unique_ptr<render::ScaledDraw> own;
+            const render::ScaledDraw& draw = drawOf(k, rows.front(), rows.back() + 1, own);
+            for (size_t i = 0; i < rows.size(); ++i)
+                draw.drawRows(reinterpret_cast<uchar*>(buffer.data() + i * size_t(width)), qsizetype(width) * 4,
+                              rows[i], rows[i] + 1);
+        }
+        const uint32_t* slot = s.slot.data();
+        for (int y = p0; y < p1; ++y) {
+            s.weights.clear();
+            int count = 0;
+            for (const Pick* p = m_picks.begin(y); p != m_picks.end(y); ++p, ++slot, ++count) {
+                s.rows[size_t(count)] = s.frames[p->frame].data() + size_t(*slot) * size_t(width);
+                s.weights.push_back(p->weight);
+            }
+            mixRows(rowAt(out, stride, y - p0), width, s.rows.data(), s.weights.data(), count);
+        }
+        return true;
+    }
+
+    const PrintFrames& m_frames;
+    LensSettings m_lens;
+    PrintLayout m_layout;
+    PickTable m_picks;
+    std::unique_ptr<MarkPainter> m_marks;
+    std::vector<std::unique_ptr<render::ScaledDraw>> m_fixed;
+    ScratchPool m_pool;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+LensSettings effectiveLens(const CVemoDoc& doc, const PrintSettings& settings)
+{
+    LensSettings lens = settings.lens;
+    if (settings.mode == OutputMode::BySequence)
+        lens.frames = PrintFrames::bySequence(doc).count();
+    return lens;
+}
+
+PrintLayout printLayout(const CVemoDoc& doc, const PrintSettings& settings)
+{
+    PrintLayout l;
+    const QSize picture = settings.lens.dpi > 0 ? canvasPixelSize(doc, settings.lens.dpi) : QSize();
+    l.pictureWidth = picture.width();
+    l.pictureHeight = picture.height();
+    l.margin = settings.marks ? markLayout(settings.lens.dpi).margin : 0;
+    const qint64 w = qint64(l.pictureWidth) + 2 * l.margin, h = qint64(l.pictureHeight) + 2 * l.margin;
+    if (l.pictureWidth > 0 && l.pictureHeight > 0 && w < INT_MAX && h < INT_MAX) {
+        l.width = int(w);
+        l.height = int(h);
+    }
+    return l;
+}
+
+PrintResult interlaceProject(const CVemoDoc& doc, const PrintSettings& settings, RowSink& sink,
+                             const render::Progress& progress, const std::atomic<bool>* cancel)
+{
+    const LensSettings lens = effectiveLens(doc, settings);
+    if (lens.frames < 1)
+        return failed(QString::fromUtf8(kNoFrames));
+    if (!lens.isValid())
+        return failed(QString::fromUtf8(kBadLens));
+    const PrintLayout layout = printLayout(doc, settings);
+    if (layout.width <= 0 || layout.height <= 0)
+        return failed(QString::fromUtf8(kBadSize));
+    try {
+        const PrintFrames frames = settings.mode == OutputMode::BySequence ? PrintFrames::bySequence(doc)
+                                                                           : PrintFrames::byLayer(doc, lens.frames);
+        ProjectBands bands(frames, lens, layout);
+        const int workers = render::workersFor(double(layout.width) * layout.height * 4);
+        return runBands(
+            layout.width, layout.height, lens.dpi, bands.bandRows(), workers,
+            [&bands](int y0, int y1, QRgb* out, qsizetype stride) { return bands.make(y0, y1, out, stride); }, sink,
+            progress, cancel);
+    } catch (const std::bad_alloc&) {
+        return failed(QString::fromUtf8(kNoMemory));
+    }
+}
+
+PrintResult interlaceImages(const std::vector<QImage>& frames, const LensSettings& lens, RowSink& sink,
+                            const render::Progress& progress, const std::atomic<bool>* cancel)
+{
+    if (frames.empty() || int(frames.size()) != lens.frames)
+        return failed(QString::fromUtf8(kNoFrames));
+    if (!lens.isValid())
+        return failed(QString::fromUtf8(kBadLens));
+    const int width = frames[0].width(), height = frames[0].height();
+    for (const QImage& f : frames)
+        if (f.size() != QSize(width, height) || f.isNull()
+            || (f.format() != QImage::Format_ARGB32 && f.format() != QImage::Format_RGB32))
+            return failed(QString::fromUtf8(kBadSize));
+    try {
+        const PickTable picks = pickTable(LensTable(lens, lens.horizontal ? height : width), false);
+        auto rowOf = [&frames](size_t k, int y) { return reinterpret_cast<const QRgb*>(frames[k].constScanLine(y)); };
+        const BandMaker make = [&](int y0, int y1, QRgb* out, qsizetype stride) {
+            std::vector<const QRgb*> rows(frames.size());
+            std::vector<uint32_t> weights;
+            for (int y = y0; y < y1; ++y) {
+                QRgb* o = rowAt(out, stride, y - y0);
+                if (!lens.horizontal) {
+                    for (size_t k = 0; k < frames.size(); ++k)
+                        rows[k] = rowOf(k, y);
+                    mixColumns(o, picks, width, rows.data());
+                    continue;
+                }
+                weights.clear();
+                int count = 0;
+                for (const Pick* p = picks.begin(y); p != picks.end(y); ++p, ++count) {
+                    rows[size_t(count)] = rowOf(p->frame, y);
+                    weights.push_back(p->weight);
+                }
+                mixRows(o, width, rows.data(), weights.data(), count);
+            }
+            return true;
+        };
+        return runBands(width, height, lens.dpi, 64, render::workersFor(double(width) * height * 2), make, sink,
+                        progress, cancel);
+    } catch (const std::bad_alloc&) {
+        return failed(QString::fromUtf8(kNoMemory));
+    }
+}
+
+} // namespace lenticular

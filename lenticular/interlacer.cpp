@@ -417,7 +417,7 @@ PrintResult interlaceProject(const CVemoDoc& doc, const PrintSettings& settings,
         ProjectBands bands(frames, lens, layout);
         const int workers = render::workersFor(double(layout.width) * layout.height * 4);
         return runBands(
-            layout.width, layout.height, lens.dpi, bands.bandRows(), workers,
+            layout.width, layout.height, lens.dpi, settings.bandRows > 0 ? settings.bandRows : bands.bandRows(), workers,
             [&bands](int y0, int y1, QRgb* out, qsizetype stride) { return bands.make(y0, y1, out, stride); }, sink,
             progress, cancel);
     } catch (const std::bad_alloc&) {

@@ -30,6 +30,7 @@ struct PrintSettings {
     // top-level layers decide it.
     LensSettings lens;
     bool marks = false;
+    int bandRows = 0;   // rows made at a time per thread; 0 chooses by memory
 };
 
 // The size of the output: the canvas at lens.dpi (truncated), plus the

@@ -20,7 +20,11 @@ namespace {
 
 constexpr QRgb kBackground = 0xFF000000u;   // as the views draw the canvas
 // Per-thread scratch for the frames' pixels of one band, about this much.
-constexpr qsizetype kScratchBytes = 16 << 20;
+// Frame pixels of one band: small enough to stay in the cache between
+// drawing and mixing; larger when the drawing is remade for every band
+// (warped layers), so that remaking it is paid for over more rows.
+constexpr double kBandBytes = 1 << 20;
+constexpr double kRemadeBandBytes = 8 << 20;
 inline const char* const kNoMemory = "内存不足！";
 inline const char* const kBadSize = "画布尺寸无效！";
 
@@ -39,21 +43,31 @@ bool isCancelled(const std::atomic<bool>* cancel)
 
 struct Pick {
     uint32_t frame;
-    uint32_t index;    // where the pixel lies in that frame's row buffer
-    uint32_t weight;   // in 1/65536
+    uint32_t index;    // where the pixel lies in its row buffer
+    uint32_t weight;   // in 1/256
+};
+
+// The same for a position that mixes at most two frames, the usual case
+// (a lens at least as wide as the frames): weighed without branching.
+struct PickPair {
+    uint16_t frame0, frame1;
+    uint32_t index0, index1;
+    uint32_t weight1;   // in 1/256; the first takes the rest
 };
 
 struct PickTable {
     std::vector<uint32_t> start{0};
     std::vector<Pick> picks;
     std::vector<std::vector<int>> positions;   // per frame, ascending
+    std::vector<PickPair> pairs;               // per position, when none mixes more than two frames
 
     const Pick* begin(int x) const { return picks.data() + start[size_t(x)]; }
     const Pick* end(int x) const { return picks.data() + start[size_t(x) + 1]; }
 };
 
-// compact: a frame's row buffer holds only the positions it appears at, so
-// index is the rank among them; otherwise the buffer is a whole row.
+// compact: one row buffer holds every frame at just the positions it
+// appears at, frame after frame, so index counts through those; otherwise
+// each frame has a whole row of its own and index is the position.
 PickTable pickTable(const LensTable& table, bool compact)
 {
     PickTable out;
@@ -67,32 +81,57 @@ PickTable pickTable(const LensTable& table, bool compact)
         }
         out.start.push_back(uint32_t(out.picks.size()));
     }
+    if (compact) {
+        std::vector<uint32_t> offset(out.positions.size(), 0);
+        for (size_t k = 1; k < offset.size(); ++k)
+            offset[k] = offset[k - 1] + uint32_t(out.positions[k - 1].size());
+        for (Pick& p : out.picks)
+            p.index += offset[p.frame];
+    }
+    bool pairs = true;
+    for (int x = 0; x < table.positions() && pairs; ++x)
+        pairs = out.start[size_t(x) + 1] - out.start[size_t(x)] <= 2;
+    if (pairs) {
+        out.pairs.reserve(size_t(table.positions()));
+        for (int x = 0; x < table.positions(); ++x) {
+            const Pick& a = *out.begin(x);
+            const Pick& b = out.end(x) - out.begin(x) == 2 ? out.begin(x)[1] : a;
+            out.pairs.push_back({uint16_t(a.frame), uint16_t(b.frame), a.index, b.index, &b == &a ? 0 : b.weight});
+        }
+    }
     return out;
 }
 
-inline QRgb mixed(uint32_t r, uint32_t g, uint32_t b)
-{
-    return 0xFF000000u | ((r >> 16) << 16) | ((g >> 16) << 8) | (b >> 16);
-}
+// Weighing in 32-bit words: red and blue side by side in 16-bit lanes,
+// green alone; with weights of 1/256 summing to 256 no lane overflows.
+struct Weighed {
+    uint32_t rb = 0x00800080u, g = 0x00008000u;   // rounding
+    void add(QRgb c, uint32_t w)
+    {
+        rb += (c & 0x00FF00FFu) * w;
+        g += (c & 0x0000FF00u) * w;
+    }
+    QRgb pixel() const { return 0xFF000000u | ((rb >> 8) & 0x00FF00FFu) | ((g >> 8) & 0x0000FF00u); }
+};
 
 // out[x] = the weighed sum of the frame pixels position x picks.
 void mixColumns(QRgb* out, const PickTable& table, int width, const QRgb* const* rows)
 {
+    if (!table.pairs.empty()) {
+        const PickPair* p = table.pairs.data();
+        for (int x = 0; x < width; ++x, ++p) {
+            Weighed sum;
+            sum.add(rows[p->frame0][p->index0], kWeightOne - p->weight1);
+            sum.add(rows[p->frame1][p->index1], p->weight1);
+            out[x] = sum.pixel();
+        }
+        return;
+    }
     for (int x = 0; x < width; ++x) {
-        const Pick* p = table.begin(x);
-        const Pick* e = table.end(x);
-        if (e - p == 1) {
-            out[x] = rows[p->frame][p->index] | 0xFF000000u;
-            continue;
-        }
-        uint32_t r = kWeightOne / 2, g = kWeightOne / 2, b = kWeightOne / 2;
-        for (; p != e; ++p) {
-            const QRgb c = rows[p->frame][p->index];
-            r += ((c >> 16) & 0xFF) * p->weight;
-            g += ((c >> 8) & 0xFF) * p->weight;
-            b += (c & 0xFF) * p->weight;
-        }
-        out[x] = mixed(r, g, b);
+        Weighed sum;
+        for (const Pick* p = table.begin(x); p != table.end(x); ++p)
+            sum.add(rows[p->frame][p->index], p->weight);
+        out[x] = sum.pixel();
     }
 }
 
@@ -105,14 +144,10 @@ void mixRows(QRgb* out, int width, const QRgb* const* rows, const uint32_t* weig
         return;
     }
     for (int x = 0; x < width; ++x) {
-        uint32_t r = kWeightOne / 2, g = kWeightOne / 2, b = kWeightOne / 2;
-        for (int i = 0; i < count; ++i) {
-            const QRgb c = rows[i][x];
-            r += ((c >> 16) & 0xFF) * weights[i];
-            g += ((c >> 8) & 0xFF) * weights[i];
-            b += (c & 0xFF) * weights[i];
-        }
-        out[x] = mixed(r, g, b);
+        Weighed sum;
+        for (int i = 0; i < count; ++i)
+            sum.add(rows[i][x], weights[i]);
+        out[x] = sum.pixel();
     }
 }
 
@@ -254,21 +289,26 @@ public:
             m_marks = std::make_unique<MarkPainter>(lens, layout.pictureWidth, layout.pictureHeight,
                                                     markLayout(lens.dpi));
         // Without warped layers a frame draws the same pictures in every
-        // band, so its drawing tables are made once.
+        // band, so the drawing tables are made once.
         if (frames.isFixed()) {
-            m_fixed.resize(size_t(frames.count()));
-            for (int k = 0; k < frames.count(); ++k)
-                m_fixed[size_t(k)] = drawFor(k, 0, layout.pictureHeight);
+            if (lens.horizontal) {
+                m_fixed.resize(size_t(frames.count()));
+                for (int k = 0; k < frames.count(); ++k)
+                    m_fixed[size_t(k)] = frameDraw(k, 0, layout.pictureHeight);
+            } else {
+                m_fixed.push_back(columnsDraw(0, layout.pictureHeight));
+            }
         }
     }
 
-    // Rows per band: as many as keep one band's frame pixels near kScratchBytes.
     int bandRows() const
     {
-        const double perRow = double(m_picks.picks.size()) * 4.0 * (m_lens.horizontal
-                                                                        ? double(m_layout.pictureWidth) / std::max(1, m_layout.pictureHeight)
-                                                                        : 1.0);
-        return std::clamp(int(kScratchBytes / std::max(1.0, perRow)), 16, 1024);
+        // Frame pixels per picture row: every pick's, along the row or across the rows.
+        double perRow = double(m_picks.picks.size()) * 4.0;
+        if (m_lens.horizontal)
+            perRow *= double(m_layout.pictureWidth) / std::max(1, m_layout.pictureHeight);
+        const double bytes = m_fixed.empty() ? kRemadeBandBytes : kBandBytes;
+        return std::clamp(int(bytes / std::max(1.0, perRow)), 4, 1024);
     }
 
     bool make(int y0, int y1, QRgb* out, qsizetype stride)
@@ -287,41 +327,41 @@ public:
     }
 
 private:
-    std::unique_ptr<render::ScaledDraw> drawFor(int k, int y0, int y1) const
+    // Horizontal lenses: one frame over the whole width.
+    std::unique_ptr<render::ScaledDraw> frameDraw(int k, int y0, int y1) const
     {
         const FramePictures pictures = m_frames.pictures(k, y0, y1, m_lens.dpi);
-        if (m_lens.horizontal)
-            return std::make_unique<render::ScaledDraw>(pictures.placements, m_layout.pictureWidth,
-                                                        m_layout.pictureHeight, m_lens.dpi, m_lens.dpi);
-        return std::make_unique<render::ScaledDraw>(pictures.placements, m_picks.positions[size_t(k)],
-                                                    m_layout.pictureHeight, m_lens.dpi, m_lens.dpi);
+        return std::make_unique<render::ScaledDraw>(pictures.placements, m_layout.pictureWidth, m_layout.pictureHeight,
+                                                    m_lens.dpi, m_lens.dpi);
     }
 
-    const render::ScaledDraw& drawOf(int k, int p0, int p1, std::unique_ptr<render::ScaledDraw>& own) const
+    // Vertical lenses: every frame at its own columns, side by side.
+    std::unique_ptr<render::ScaledDraw> columnsDraw(int y0, int y1) const
     {
-        if (!m_fixed.empty())
-            return *m_fixed[size_t(k)];
-        own = drawFor(k, p0, p1);
-        return *own;
+        std::vector<FramePictures> pictures(size_t(m_frames.count()));   // the placements point into these
+        std::vector<render::ColumnView> views(size_t(m_frames.count()));
+        for (int k = 0; k < m_frames.count(); ++k) {
+            if (m_picks.positions[size_t(k)].empty())
+                continue;
+            pictures[size_t(k)] = m_frames.pictures(k, y0, y1, m_lens.dpi);
+            views[size_t(k)].placements = pictures[size_t(k)].placements;
+            views[size_t(k)].columns = &m_picks.positions[size_t(k)];
+        }
+        // The drawing shares the warped pictures, so they outlive this.
+        return std::make_unique<render::ScaledDraw>(views, m_layout.pictureHeight, m_lens.dpi, m_lens.dpi);
     }
 
-    // Vertical lenses: each frame drawn at its own columns only.
     bool makeAlong(int p0, int p1, QRgb* out, qsizetype stride, Scratch& s)
     {
         const int rows = p1 - p0;
-        for (int k = 0; k < m_frames.count(); ++k) {
-            const std::vector<int>& columns = m_picks.positions[size_t(k)];
-            if (columns.empty())
-                continue;
-            std::vector<QRgb>& buffer = s.frames[size_t(k)];
-            buffer.assign(columns.size() * size_t(rows), kBackground);
-            std::unique_ptr<render::ScaledDraw> own;
-            drawOf(k, p0, p1, own).drawRows(reinterpret_cast<uchar*>(buffer.data()), qsizetype(columns.size()) * 4,
-                                            p0, p1);
-        }
+        const size_t row = m_picks.picks.size();   // every frame's columns, frame after frame
+        std::vector<QRgb>& buffer = s.frames[0];
+        buffer.assign(row * size_t(rows), kBackground);
+        std::unique_ptr<render::ScaledDraw> own;
+        const render::ScaledDraw& draw = m_fixed.empty() ? *(own = columnsDraw(p0, p1)) : *m_fixed[0];
+        draw.drawRows(reinterpret_cast<uchar*>(buffer.data()), qsizetype(row) * 4, p0, p1);
         for (int r = 0; r < rows; ++r) {
-            for (int k = 0; k < m_frames.count(); ++k)
-                s.rows[size_t(k)] = s.frames[size_t(k)].data() + size_t(r) * m_picks.positions[size_t(k)].size();
+            std::fill(s.rows.begin(), s.rows.end(), buffer.data() + size_t(r) * row);
             mixColumns(rowAt(out, stride, r), m_picks, m_layout.pictureWidth, s.rows.data());
         }
         return true;
@@ -346,7 +386,8 @@ private:
             std::vector<QRgb>& buffer = s.frames[size_t(k)];
             buffer.assign(rows.size() * size_t(width), kBackground);
             std::unique_ptr<render::ScaledDraw> own;
-            const render::ScaledDraw& draw = drawOf(k, rows.front(), rows.back() + 1, own);
+            const render::ScaledDraw& draw =
+                m_fixed.empty() ? *(own = frameDraw(k, rows.front(), rows.back() + 1)) : *m_fixed[size_t(k)];
             for (size_t i = 0; i < rows.size(); ++i)
                 draw.drawRows(reinterpret_cast<uchar*>(buffer.data() + i * size_t(width)), qsizetype(width) * 4,
                               rows[i], rows[i] + 1);

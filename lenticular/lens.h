@@ -38,12 +38,14 @@ int frameAtPhase(double phase, int frames);
 // frames; empty when the pitch is large enough.
 QString pitchQuestion(const LensSettings& lens);
 
-constexpr uint32_t kWeightOne = 1u << 16;
+// Shares are counted in 1/256: finer than any print shows, and what lets
+// the mixing add four 8-bit channels at once in one 64-bit word.
+constexpr uint32_t kWeightOne = 1u << 8;
 
 // One frame's share of one output position.
 struct LensTap {
     int frame;
-    uint32_t weight;   // in 1/65536; the taps of one position sum to exactly 65536
+    uint32_t weight;   // in 1/256; the taps of one position sum to exactly 256
 };
 
 // The frames every position takes and how much of each: the part of the
@@ -66,7 +68,7 @@ private:
     std::vector<LensTap> m_taps;
 };
 
-// How dark the registration line is at each position, 0 … 65536 (black):
+// How dark the registration line is at each position, 0 … 256 (black):
 // one line per lens over the first half of its phase, weighed by coverage
 // like the picture itself, so the lines sit exactly where the lenses are.
 std::vector<uint32_t> registrationLine(const LensSettings& lens, int positions);

@@ -85,19 +85,22 @@ TEST(LensTable, FractionalPitchSharesPixelsByCoverageAndAdvancesByLpiOverDpi)
                 const int strip = int(std::fmod(m, c.frames));
                 expected[size_t(c.frames - 1 - strip)] += (std::min(b, m + 1) - std::max(a, m)) / (b - a);
             }
-            const LensTap* dominant = table.begin(x);
+            // With at least one pixel per strip, the frame under the
+            // pixel's centre holds at least half of it.
+            const int centre = expectedFrame(c.lpi, c.dpi, c.frames, x);
+            uint32_t centreWeight = 0;
             for (const LensTap* t = table.begin(x); t != table.end(x); ++t) {
                 sum += t->weight;
-                EXPECT_NEAR(t->weight / 65536.0, expected[size_t(t->frame)], 2.0 / 65536) << x;
+                EXPECT_NEAR(t->weight / 256.0, expected[size_t(t->frame)], 1.0 / 256) << x;
                 expected[size_t(t->frame)] = 0;
-                if (t->weight > dominant->weight)
-                    dominant = t;
+                if (t->frame == centre)
+                    centreWeight = t->weight;
             }
             EXPECT_EQ(sum, kWeightOne) << x;
             for (double rest : expected)
-                EXPECT_LT(rest, 1.0 / 65536) << "a frame under pixel " << x << " was left out";
+                EXPECT_LT(rest, 1.0 / 256) << "a frame under pixel " << x << " was left out";
             if (c.dpi / c.lpi > c.frames)
-                EXPECT_EQ(dominant->frame, expectedFrame(c.lpi, c.dpi, c.frames, x)) << x;
+                EXPECT_GE(centreWeight, kWeightOne / 2 - 1) << x;
             if (x > 0) {
                 const double phase = lensPhase(lensOf(c.lpi, c.dpi, c.frames), x);
                 EXPECT_NEAR(std::fmod(phase - lastPhase + 1.0, 1.0), step, 1e-9) << x;
@@ -166,7 +169,7 @@ TEST(InterlaceImages, FractionalPitchMixesWithoutBanding)
     for (int x = 0; x < 300; ++x) {
         double white = 0;
         for (const LensTap* t = table.begin(x); t != table.end(x); ++t)
-            white += t->frame == 0 ? t->weight / 65536.0 : 0;
+            white += t->frame == 0 ? t->weight / 256.0 : 0;
         EXPECT_NEAR(double(at(mix.image(), x, 1) & 0xFF), 255 * white, 0.51) << x;
     }
 }

@@ -26,7 +26,9 @@
 #include "app/commandtable.h"
 #include "app/documentmanager.h"
 #include "app/prompter.h"
+#include "frames/animationcommand.h"
 #include "model/vemodoc.h"
+#include "print/printcommands.h"
 #include "resources/toolicons.h"
 #include "view/importservice.h"
 #include "view/vemoview.h"
@@ -231,7 +233,7 @@ bool CMainFrame::documentCommand(CVemoDoc* doc, int id)
 {
     switch (id) {
     case cmd::Import: importing::importCommand(*doc, m_manager->firstView(doc)); return true;
-    case cmd::Animation: showNotYetAvailable(this, QStringLiteral("动画")); return true;
+    case cmd::Animation: OnAnimation(*doc, this); return true;
     case cmd::SaveTemplate: m_manager->saveTemplate(doc); return true;
     case cmd::Save: m_manager->save(doc); return true;
     case cmd::SaveAs: m_manager->saveAs(doc); return true;
@@ -243,7 +245,7 @@ bool CMainFrame::documentCommand(CVemoDoc* doc, int id)
 bool CMainFrame::frameCommand(int id)
 {
     switch (id) {
-    case cmd::TestPage: showNotYetAvailable(this, QStringLiteral("测试页")); return true;
+    case cmd::TestPage: printcommands::runTestPage(this); return true;
     case cmd::Help: openHelp(); return true;
     case cmd::NewWindow:
         if (CVemoView* v = activeView())

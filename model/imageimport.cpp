@@ -33,6 +33,12 @@ bool loadTemplateInto(CVemoDoc& doc, const QString& path, const ImportQuestions&
     return true;
 }
 
+bool isPhotoPath(const QString& path)
+{
+    const QString ending = pathEnding(path, 4);
+    return ending == QLatin1String(".jpg") || ending == QLatin1String(".png") || ending == QLatin1String(".bmp");
+}
+
 bool importPsdInto(CVemoDoc& doc, const QString& path, const ImportQuestions& ask)
 {
     QString message;
@@ -136,8 +142,10 @@ bool importFiles(CVemoDoc& doc, const QStringList& paths, const ImportQuestions&
     for (int i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
         const QString ending = pathEnding(path, 4);
-        // Two photos may become one stereo pair: the second is asked about, not imported.
-        if (i == 1 && paths.size() == 2 && firstPhoto) {
+        // Two photos may become one stereo pair: the second is asked about,
+        // not imported. A template or PSD file in second place is imported as
+        // what it is: it could never be a right image.
+        if (i == 1 && paths.size() == 2 && firstPhoto && isPhotoPath(path)) {
             if (ask.pair && ask.pair(paths[0], path)) {
                 if (!attachRightImage(path, *firstPhoto))
                     tell(ask, text(importText::kSizeMismatch), text(importText::kPairTitle));
@@ -170,7 +178,7 @@ bool importDropped(CVemoDoc& doc, const QStringList& paths, const ImportQuestion
     bool touched = false;
     for (const QString& path : paths) {
         const QString ending = pathEnding(path, 4);
-        if (ending == QLatin1String(".jpg") || ending == QLatin1String(".png") || ending == QLatin1String(".bmp")) {
+        if (isPhotoPath(path)) {
             QString error;
             if (!importImage(doc, path, ask.split, &error)) {
                 tell(ask, error.startsWith(text(importText::kNoMemory)) ? error : text(importText::kDropFailed).arg(path));

@@ -33,6 +33,9 @@ QSize canvasPixelSize(const CVemoDoc& doc, double dpi)
 {
     auto pixels = [](double v) {
         // Truncated toward zero; absurd sizes become 0, which no bitmap accepts.
+        // Inches are stored as float, so 48 / 300 comes back as 47.99999 pixels:
+        // a thousandth of a pixel is float noise, not a lost column.
+        v += 1e-3;
         return std::isfinite(v) && v > 0 && v < 2147483647.0 ? int(v) : 0;
     };
     return {pixels(double(doc.canvasWidth) * dpi), pixels(double(doc.canvasHeight) * dpi)};

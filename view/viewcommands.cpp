@@ -6,6 +6,8 @@
 #include "model/encoder.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
+#include "print/printcommands.h"
+#include "tools/toolcommands.h"
 #include "view/importservice.h"
 #include "view/layeredit.h"
 #include "view/exports.h"
@@ -48,7 +50,7 @@ bool CVemoView::OnCommand(int id)
     case cmd::ImportRight: importing::importRight(*this); return true;
     case cmd::ReplaceLeft: importing::replaceImage(*this, true); return true;
     case cmd::ReplaceRight: importing::replaceImage(*this, false); return true;
-    case cmd::Print: showNotYetAvailable(this, QStringLiteral("打印")); return true;
+    case cmd::Print: printcommands::runPrintPreview(this, composite, *m_doc, showLeft != 0); return true;
     case cmd::SimulateFrames: return true;   // bound, does nothing
     default: return false;
     }
@@ -167,7 +169,9 @@ void CVemoView::onPhotoCorrection()
         say(this, "单张图不需要做校正！", title);
         return;
     }
-    showNotYetAvailable(this, QStringLiteral("照片校正"));
+    phototools::runPhotoCorrection(this, *currentLayer);
+    Recompose();
+    m_doc->changed = 1;
 }
 
 void CVemoView::onContourTool()
@@ -197,7 +201,10 @@ void CVemoView::onLocalPatch()
         say(this, "没有选定操作图层!");
         return;
     }
-    showNotYetAvailable(this, QStringLiteral("局部修补"));
+    if (!phototools::runLocalPatch(this, *m_doc, *currentLayer))
+        return;
+    Recompose();
+    m_doc->changed = 1;
 }
 
 void CVemoView::onKeyTransparent()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -90,6 +91,74 @@ TEST(Cli, EveryCommandHasHelp)
         ++commands;
     }
     EXPECT_GE(commands, 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Cli, PsdShowsAndDumpsWhatTheReaderHandsOut)
+{
+    QTemporaryDir dir;
+    const QString psd = QStringLiteral(VEMO_TEST_DATA "/psd/layers.psd");
+    const CliResult r = runCli({"psd", psd, "--dump", dir.filePath("dump")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QJsonObject info = r.json();
+    EXPECT_EQ(info["status"].toInt(), 0);
+    const QJsonArray layers = info["layers"].toArray();
+    ASSERT_FALSE(layers.isEmpty());
+    const QImage merged(dir.filePath("dump/merged.png"));
+    EXPECT_EQ(merged.size(), QSize(info["width"].toInt(), info["height"].toInt()));
+    for (const QJsonValue& v : layers) {
+        const QJsonObject l = v.toObject();
+        const QString file = dir.filePath(QStringLiteral("dump/layer_%1.png").arg(l["index"].toInt(), 3, 10, QLatin1Char('0')));
+        EXPECT_EQ(QFile::exists(file), l["pixels"].toBool()) << l["name"].toString().toStdString();
+    }
+    QFile text(dir.filePath("not.psd"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("plain text");
+    text.close();
+    const CliResult bad = runCli({"psd", dir.filePath("not.psd")});
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_EQ(bad.json()["status"].toInt(), -10);
+}
+
+TEST(Cli, ImportedPsdExportsItsMergedPicture)
+{
+    QTemporaryDir dir;
+    const QString psd = QStringLiteral(VEMO_TEST_DATA "/psd/layers.psd");
+    const QString project = dir.filePath("p.vmx");
+    ASSERT_EQ(runCli({"import", project, psd}).exitCode, 0);
+    const QJsonObject info = runCli({"info", project}).json();
+    const QJsonObject group = info["layers"].toArray().first().toObject();
+    EXPECT_EQ(group["name"].toString(), "layers.psd");
+    EXPECT_EQ(group["kind"].toInt(), 3);
+    EXPECT_FALSE(group["subLayers"].toArray().isEmpty());
+
+    ASSERT_EQ(runCli({"psd", psd, "--dump", dir.filePath("dump")}).exitCode, 0);
+    ASSERT_EQ(runCli({"export", project, dir.filePath("left.png"), "--left", "--dpi", "300"}).exitCode, 0);
+    const QImage merged = QImage(dir.filePath("dump/merged.png")).convertToFormat(QImage::Format_ARGB32);
+    const QImage left = QImage(dir.filePath("left.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(left.size(), merged.size());
+    int compared = 0;
+    for (int y = 0; y < merged.height(); y += 3)
+        for (int x = 0; x < merged.width(); x += 3) {
+            const QRgb m = merged.pixel(x, y), l = left.pixel(x, y);
+            if (qAlpha(m) != 255)
+                continue;
+            ++compared;
+            EXPECT_NEAR(qRed(l), qRed(m), 2) << x << "," << y;
+            EXPECT_NEAR(qGreen(l), qGreen(m), 2) << x << "," << y;
+            EXPECT_NEAR(qBlue(l), qBlue(m), 2) << x << "," << y;
+        }
+    EXPECT_GT(compared, 20);
+
+    // A refused import writes nothing over the project.
+    const QByteArray before = [&] { QFile f(project); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    EXPECT_NE(runCli({"import", project, dir.filePath("missing.png")}).exitCode, 0);
+    QFile after(project);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
 }
 
 } // namespace

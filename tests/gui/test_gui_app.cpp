@@ -300,9 +300,12 @@ TEST(Drops, APhotoOnAnEmptyFrameMakesANewProjectFirst)
     dropOn(h.frame(), {jpeg});
     settle();
     ASSERT_EQ(h.windowCount(), 1);
-    EXPECT_EQ(h.docs()->documents().first()->projectName, QStringLiteral("新项目"));
-    for (const QString& m : h.prompter.messages())
-        EXPECT_FALSE(m.startsWith(QStringLiteral("不能导入文件")));
+    CVemoDoc* doc = h.docs()->documents().first();
+    EXPECT_EQ(doc->projectName, QStringLiteral("新项目"));
+    ASSERT_NE(doc->firstLayer, nullptr);
+    EXPECT_EQ(doc->firstLayer->name, QStringLiteral("photo.jpg"));
+    EXPECT_EQ(doc->firstLayer->leftImage.size(), QSize(40, 30));
+    EXPECT_TRUE(h.prompter.messages().isEmpty());
 }
 
 TEST(ContextMenu, RightPressOnViewOrToolBarOpensIt)

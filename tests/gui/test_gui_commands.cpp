@@ -390,6 +390,20 @@ TEST(ImportCommands, TemplatesAreAppendedAndSelectionsChecked)
     EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("文件打开错误，不支持的版本！"));
     EXPECT_EQ(h.doc.topLayerCount(), 2);
 
+    // Two photos: the pair question, answered yes, makes one stereo pair.
+    const QString left = dir.filePath(QStringLiteral("l.png")), right = dir.filePath(QStringLiteral("r.png"));
+    ASSERT_TRUE(solidImage(40, 30, 0xFF102030).save(left));
+    ASSERT_TRUE(solidImage(40, 30, 0xFF405060).save(right));
+    h.prompter.clear();
+    h.prompter.answerOpen({left, right});
+    h.prompter.answerYesNo(true);
+    importing::importCommand(h.doc, h.view.get());
+    ASSERT_EQ(h.doc.topLayerCount(), 3);
+    EXPECT_EQ(h.doc.firstLayer->name, QStringLiteral("l.png"));
+    EXPECT_EQ(h.doc.firstLayer->kind, 2);
+    EXPECT_FALSE(h.doc.firstLayer->rightImage.isNull());
+    EXPECT_EQ(h.doc.changed, 0);
+
     h.prompter.clear();
     h.command(cmd::ImportRight);
     h.command(cmd::ReplaceLeft);

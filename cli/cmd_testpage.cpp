@@ -1,0 +1,130 @@
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <cmath>
+
+#include "cli/command.h"
+#include "model/imaging.h"
+#include "model/vemodoc.h"
+#include "print/testpage.h"
+
+namespace {
+
+// A letter page, or a larger one when the ruler or the rows need it.
+QSizeF pageInches(const testpage::Settings& settings, double dpi)
+{
+    const QSizeF extent = testpage::Page(settings, dpi, dpi, QString()).extentInches();
+    return QSizeF(std::max(8.5, extent.width()), std::max(11.0, extent.height()));
+}
+
+bool writePdf(const QString& path, const testpage::Settings& settings, double dpi, const QString& printer)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(QString::fromUtf8(testpage::kDocumentName));
+        writer.setCreator(QStringLiteral("vemo-cli"));
+        writer.setResolution(int(dpi));
+        writer.setPageLayout(QPageLayout(QPageSize(pageInches(settings, dpi), QPageSize::Inch), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0)));
+        testpage::drawTestPage(&writer, settings, dpi, dpi, printer);
+    }
+    return file.commit();
+}
+
+bool writePng(const QString& path, const testpage::Settings& settings, double dpi, const QString& printer, QString* why)
+{
+    const QSizeF inches = pageInches(settings, dpi);
+    const double w = std::ceil(inches.width() * dpi), h = std::ceil(inches.height() * dpi);
+    QImage page = w * h <= 2e9 ? img::create(int(w), int(h)) : QImage();
+    if (page.isNull()) {
+        *why = QStringLiteral("not enough memory for a %1 x %2 page").arg(w).arg(h);
+        return false;
+    }
+    page.fill(0xFFFFFFFFu);
+    img::setDpi(page, dpi, dpi);
+    testpage::drawTestPage(&page, settings, dpi, dpi, printer);
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && img::encode(page, &file, "image/png") && file.commit();
+}
+
+int run(const QStringList& arguments)
+{
+    cli::Parser parser(QStringLiteral("testpage"),
+                       QStringLiteral("Writes the grating pitch test page: a ruler and 2R + 1 rows of lines around the "
+                                      "nominal pitch, each labelled with its LPI, drawn at the given resolution."));
+    const QCommandLineOption lpi(QStringLiteral("lpi"), QStringLiteral("nominal lines per inch of the lens sheet"),
+                                 QStringLiteral("L"));
+    const QCommandLineOption range(QStringLiteral("range"), QStringLiteral("rows on each side of the nominal row (10)"),
+                                   QStringLiteral("R"), QStringLiteral("10"));
+    const QCommandLineOption precision(QStringLiteral("precision"),
+                                       QStringLiteral("1-5: the pitch steps by 0.1 / 5^(K-1) pixels per row (1)"),
+                                       QStringLiteral("K"), QStringLiteral("1"));
+    const QCommandLineOption width(QStringLiteral("width"), QStringLiteral("ruler and row length in inches (7)"),
+                                   QStringLiteral("W"), QStringLiteral("7"));
+    const QCommandLineOption dpi(QStringLiteral("dpi"), QStringLiteral("printer resolution in dots per inch (600)"),
+                                 QStringLiteral("D"), QStringLiteral("600"));
+    const QCommandLineOption printer(QStringLiteral("printer"),
+                                     QStringLiteral("printer name shown on the page (the output file's name)"),
+                                     QStringLiteral("NAME"));
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("output file, .pdf or .png"), QStringLiteral("OUT"));
+    parser.addOptions({lpi, range, precision, width, dpi, printer, output});
+    int code = 0;
+    if (!parser.parse(arguments, &code, 0, 0))
+        return code;
+
+    auto number = [&](const QCommandLineOption& option, double* value) {
+        bool ok = false;
+        *value = parser.value(option).toDouble(&ok);
+        return ok && std::isfinite(*value);
+    };
+    auto integer = [&](const QCommandLineOption& option, int* value) {
+        bool ok = false;
+        *value = parser.value(option).toInt(&ok);
+        return ok;
+    };
+    if (!parser.isSet(lpi) || !parser.isSet(output))
+        return cli::fail(QStringLiteral("testpage needs --lpi and -o"));
+    double lpiValue = 0, dpiValue = 0;
+    testpage::Settings settings;
+    int shownPrecision = 0;
+    if (!number(lpi, &lpiValue))
+        return cli::fail(QString::fromUtf8(testpage::kBadLpiText));
+    settings.nominalLpi = float(lpiValue);
+    if (!integer(range, &settings.range) || !integer(width, &settings.rulerWidth) || settings.rulerWidth < 0)
+        return cli::fail(QStringLiteral("--range and --width take whole numbers, --width not negative"));
+    if (!integer(precision, &shownPrecision) || shownPrecision < 1 || shownPrecision > 5)
+        return cli::fail(QStringLiteral("--precision takes 1 to 5"));
+    settings.precision = shownPrecision - 1;
+    if (!number(dpi, &dpiValue) || dpiValue < 1 || dpiValue > 100000)
+        return cli::fail(QStringLiteral("--dpi takes a resolution from 1 to 100000"));
+    dpiValue = std::floor(dpiValue);   // a device's resolution is a whole number of dots
+    if (!testpage::printable(settings, dpiValue))
+        return cli::fail(QString::fromUtf8(testpage::kBadLpiText));
+
+    const QString path = parser.value(output);
+    const QString name = parser.isSet(printer) ? parser.value(printer) : fileNameOf(path);
+    const QString ending = pathEnding(path, 4);
+    QString why;
+    bool ok = false;
+    if (ending == QLatin1String(".pdf")) {
+        ok = writePdf(path, settings, dpiValue, name);
+    } else if (ending == QLatin1String(".png")) {
+        ok = writePng(path, settings, dpiValue, name, &why);
+    } else {
+        return cli::fail(QStringLiteral("the output must end in .pdf or .png"));
+    }
+    if (!ok)
+        return cli::fail(QStringLiteral("cannot write %1%2").arg(path, why.isEmpty() ? QString() : ": " + why));
+    return 0;
+}
+
+} // namespace
+
+VEMO_CLI_COMMAND("testpage", "write the grating pitch test page (PDF or PNG)", run);

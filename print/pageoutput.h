@@ -1,0 +1,32 @@
+#pragma once
+// What "打印" and "打印到文件" of the print layout preview produce. The
+// dialog lays the page out; an output turns the laid-out page into ink or a
+// file. The default draws the project's picture as it is, at its real size;
+// a lenticular output (the interlaced picture) takes its place through
+// CPreviewDlg::setOutput.
+
+#include <QString>
+
+#include "print/layoutpage.h"
+
+class QPrinter;
+class QWidget;
+
+class PageOutput {
+public:
+    virtual ~PageOutput() = default;
+    // Prints the page on the printer. False with *message when it failed.
+    virtual bool print(QWidget* owner, QPrinter& printer, const layoutpage::PageJob& job, QString* message) = 0;
+    // Writes the page to path at dpi. False with *message when it failed;
+    // no file is left then.
+    virtual bool writeFile(QWidget* owner, const QString& path, double dpi, const layoutpage::PageJob& job,
+                           QString* message) = 0;
+};
+
+// The picture as the view composes it, scaled to its size in inches.
+class CompositeOutput : public PageOutput {
+public:
+    bool print(QWidget* owner, QPrinter& printer, const layoutpage::PageJob& job, QString* message) override;
+    bool writeFile(QWidget* owner, const QString& path, double dpi, const layoutpage::PageJob& job,
+                   QString* message) override;
+};

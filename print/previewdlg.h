@@ -1,0 +1,104 @@
+#pragma once
+// Dialog 136 "打印预览": the printable area of the printer's paper scaled
+// into a box, the project's picture on it at its real size, dragged with the
+// mouse (or typed) to set its margins; the printer and paper can be changed
+// and the page printed or written to a file.
+
+#include <QDialog>
+#include <QPrinter>
+#include <QImage>
+
+#include <memory>
+
+#include "print/layoutpage.h"
+#include "print/previewgeometry.h"
+
+class QButtonGroup;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class PageOutput;
+class PreviewCanvas;
+
+class CPreviewDlg : public QDialog {
+    Q_OBJECT
+public:
+    // picture: the view's composite; its size on paper is the canvas size.
+    // printer: the printer to lay out for; null when none is installed
+    // (then the paper is the picture and "打印" is hidden). Use
+    // defaultPrinter() for the default printer.
+    CPreviewDlg(const QImage& picture, float pictureWidthInches, float pictureHeightInches, float gratingLpi,
+                int unitIndex, std::unique_ptr<QPrinter> printer, QWidget* parent = nullptr);
+    ~CPreviewDlg() override;
+
+    static std::unique_ptr<QPrinter> defaultPrinter();
+
+    // The output that "打印" and "打印到文件" hand the page to (not owned);
+    // null restores the plain picture.
+    void setOutput(PageOutput* output);
+
+    // Makes the picture at the output's resolution for printing and files
+    // (the preview itself shows the composite).
+    void setPictureRenderer(layoutpage::PictureRenderer render) { m_render = std::move(render); }
+
+    // The laid-out page as it stands.
+    layoutpage::PageJob pageJob() const;
+
+    void LayoutBox();
+    void PlacePicture();
+    void DrawPreview();
+
+    // Mouse handlers in dialog client pixels (the frame's coordinates).
+    void pressAt(QPoint pos);
+    void moveTo(QPoint pos);
+    void releaseAt(QPoint pos);
+
+    bool hasPrinter() const { return m_printer != nullptr; }
+    QPrinter* printer() { return m_printer.get(); }
+    const preview::Layout& layout() const { return m_layout; }
+    const QImage& previewImage() const { return m_previewImage; }
+    float gratingLpi() const { return m_gratingLpi; }
+    int outputMode() const { return m_outputMode; }
+    QString outputPath() const { return m_outputPath; }
+    QString paperName() const { return m_paperName; }
+    // The resolution files are written at: the printer's, else 300 dpi.
+    double fileDpi() const;
+
+    // Where dialog client pixel (0, 0) lies in the preview canvas.
+    static QPoint canvasOrigin();
+
+private:
+    void printSetup();
+    void printToFile();
+    void printPage();
+    void takePaper();
+    void fillControls();
+    void readControls();
+    void marginEdited();
+
+    QImage m_picture;
+    layoutpage::PictureRenderer m_render;
+    float m_gratingLpi;
+    int m_unitIndex;
+    int m_outputMode = layoutpage::ByLayer;
+    QString m_paperName;
+    QString m_outputPath;
+    std::unique_ptr<QPrinter> m_printer;
+    preview::Layout m_layout;
+    QImage m_previewImage;
+    PageOutput* m_output = nullptr;
+
+    PreviewCanvas* m_canvas;
+    QGroupBox* m_paperGroup;
+    QLineEdit* m_paperEdit;
+    QLineEdit* m_widthEdit;
+    QLineEdit* m_heightEdit;
+    QLineEdit* m_leftEdit;
+    QLineEdit* m_topEdit;
+    QLineEdit* m_lpiEdit;
+    QButtonGroup* m_modes;
+    QPushButton* m_setupButton;
+    QPushButton* m_fileButton;
+    QPushButton* m_printButton;
+    QPushButton* m_backButton;
+};

@@ -1,0 +1,29 @@
+#include "print/printcommands.h"
+
+#include "app/prompter.h"
+#include "model/vemodoc.h"
+#include "print/previewdlg.h"
+#include "print/testpagedlg.h"
+#include "view/render.h"
+#include "view/rendersnapshot.h"
+
+namespace printcommands {
+
+void runTestPage(QWidget* owner)
+{
+    CTestPage dialog(owner);
+    prompter().exec(dialog);
+}
+
+void runPrintPreview(QWidget* owner, const QImage& composite, const CVemoDoc& doc, bool showLeft)
+{
+    CPreviewDlg dialog(composite, doc.canvasWidth, doc.canvasHeight, doc.lpi, doc.unit, CPreviewDlg::defaultPrinter(),
+                       owner);
+    // The dialog is modal, but a snapshot keeps the picture what it was
+    // when the dialog opened, whatever the view does meanwhile.
+    const std::shared_ptr<const CVemoDoc> project(snapshotForRendering(doc));
+    dialog.setPictureRenderer([project, showLeft](QImage& target) { return RenderComposite(*project, showLeft, target); });
+    prompter().exec(dialog);
+}
+
+} // namespace printcommands

@@ -1,0 +1,45 @@
+#pragma once
+// Dialog 135 "打印测试页": the fields of the grating test page, and printing
+// it on a printer chosen in the print setup dialog. The dialog stays open
+// for another print; "返回" closes it.
+
+#include <QDialog>
+#include <QPrinter>
+
+#include <memory>
+
+#include "print/testpage.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+class CTestPage : public QDialog {
+    Q_OBJECT
+public:
+    // printer: where pages go; null takes the default printer, or a PDF
+    // file where none is installed.
+    explicit CTestPage(QWidget* parent = nullptr, std::unique_ptr<QPrinter> printer = nullptr);
+    ~CTestPage() override;
+
+    // The handler of "打印".
+    void PrintTestPage();
+
+    const testpage::Settings& settings() const { return m_settings; }
+    QPrinter& printer() { return *m_printer; }
+
+private:
+    // Reads the fields in the order LPI, width, range, precision. A field
+    // that is not a number is reported and stops the reading there; false then.
+    bool readControls();
+    void fillControls();
+
+    testpage::Settings m_settings;   // nominalLpi 0, range 10, precision 0, rulerWidth 7
+    std::unique_ptr<QPrinter> m_printer;
+    QLineEdit* m_lpi;
+    QLineEdit* m_range;
+    QLineEdit* m_width;
+    QComboBox* m_precision;
+    QPushButton* m_print;
+    QPushButton* m_back;
+};

@@ -1,0 +1,81 @@
+// The main frame's test page command and the view's print command open
+// their dialogs with what the program has.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPrinterInfo>
+
+#include "../gui/fixtures.h"
+#include "../gui/guiharness.h"
+#include "app/commandids.h"
+#include "app/mainframe.h"
+#include "print/previewdlg.h"
+#include "print/testpagedlg.h"
+
+namespace {
+
+// Looks into each dialog the program runs before answering it.
+class PeekingPrompter : public ScriptedPrompter {
+public:
+    int exec(QDialog& dialog) override
+    {
+        if (auto* test = dynamic_cast<CTestPage*>(&dialog)) {
+            testPages++;
+            lpi = test->findChild<QLineEdit*>(QStringLiteral("lpi"))->text();
+        }
+        if (auto* preview = dynamic_cast<CPreviewDlg*>(&dialog)) {
+            previews++;
+            pictureSize = QSizeF(preview->layout().pictureWidthInches(), preview->layout().pictureHeightInches());
+            gratingLpi = preview->gratingLpi();
+            paperWidth = preview->findChild<QLineEdit*>(QStringLiteral("paperWidth"))->text();
+            shown = preview->previewImage();
+            // What printing would put on paper at 100 dpi.
+            printed = layoutpage::pictureAt(preview->pageJob(), 100, 100);
+        }
+        return ScriptedPrompter::exec(dialog);
+    }
+    int testPages = 0, previews = 0;
+    QString lpi, paperWidth;
+    QSizeF pictureSize;
+    float gratingLpi = 0;
+    QImage shown, printed;
+};
+
+TEST(PrintCommands, TestPageOpensAFreshDialogEachTime)
+{
+    AppHarness h;
+    ASSERT_TRUE(h.started);
+    PeekingPrompter peek;
+    h.frame()->onCommand(cmd::TestPage);
+    h.frame()->onCommand(cmd::TestPage);
+    EXPECT_EQ(peek.testPages, 2);
+    EXPECT_EQ(peek.lpi, "0");
+    EXPECT_EQ(peek.entries().last().title, QString::fromUtf8("打印测试页"));
+}
+
+TEST(PrintCommands, PrintShowsTheViewsPictureAtTheCanvasSize)
+{
+    ViewHarness h;
+    h.doc.canvasWidth = 8;
+    h.doc.canvasHeight = 5;
+    h.doc.lpi = 60.12f;
+    h.doc.unit = 1;
+    addTop(h.doc, QStringLiteral("green"), QRectF(0, 0, 8, 5), solidImage(80, 50, 0xFF00FF00u));
+    h.relayout();
+    PeekingPrompter peek;
+    h.command(cmd::Print);
+    ASSERT_EQ(peek.previews, 1);
+    EXPECT_EQ(peek.entries().last().title, QString::fromUtf8("打印预览"));
+    EXPECT_EQ(peek.pictureSize, QSizeF(8, 5));
+    EXPECT_FLOAT_EQ(peek.gratingLpi, 60.12f);
+    if (QPrinterInfo::defaultPrinter().isNull())
+        EXPECT_EQ(peek.paperWidth, "20.32cm");   // no printer: the paper is the picture
+    ASSERT_FALSE(peek.shown.isNull());
+    EXPECT_EQ(peek.shown.pixel(10, 10), 0xFF00FF00u);
+    // Printing renders the project anew at the output's resolution.
+    ASSERT_EQ(peek.printed.size(), QSize(800, 500));
+    EXPECT_EQ(peek.printed.pixel(400, 250), 0xFF00FF00u);
+}
+
+} // namespace

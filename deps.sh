@@ -9,7 +9,7 @@ VEMO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth
   imagemagick python3 python3-psd-tools
-  poppler-utils
+  poppler-utils ghostscript
 )
 
 missing=()

@@ -102,7 +102,7 @@ int run(const QStringList& arguments)
     if (!cli::openProject(doc, parser.positionalArguments().at(0), &message))
         return cli::fail(message);
     if (!parser.isSet(QStringLiteral("lpi")))
-        settings.lens.lpi = doc.lpi;
+        settings.lens.lpi = lenticular::lpiOf(doc.lpi);
     if (width > 0) {
         // As the grating panel does when the content follows the canvas.
         viewgeo::ScaleAllLayers(doc, float(doc.canvasWidth / width), float(doc.canvasHeight / height));

@@ -192,12 +192,16 @@ PrintResult runBands(int width, int height, double dpi, int bandRows, int worker
         if (progress)
             progress(y0, height);
         auto write = [&sink, buffer, stride, rows] { return sink.write(buffer, stride, rows); };
-        try {
-            writing = std::async(std::launch::async, write);
-        } catch (const std::system_error&) {
-            if (!write())
-                return failed(sink.message());
+        bool overlapped = false;
+        if (sink.writesFromAnyThread()) {
+            try {
+                writing = std::async(std::launch::async, write);
+                overlapped = true;
+            } catch (const std::system_error&) {
+            }
         }
+        if (!overlapped && !write())
+            return failed(sink.message());
         current ^= 1;
     }
     if (writing.valid() && !writing.get())

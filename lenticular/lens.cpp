@@ -10,6 +10,11 @@ bool LensSettings::isValid() const
     return std::isfinite(lpi) && std::isfinite(dpi) && std::isfinite(phase) && lpi > 0 && dpi > 0 && frames >= 1;
 }
 
+double lpiOf(float stored)
+{
+    return QString::number(double(stored), 'g', 7).toDouble();
+}
+
 double lensPhase(const LensSettings& lens, double x)
 {
     const double v = ((x + 0.5) * lens.lpi) / lens.dpi + lens.phase;

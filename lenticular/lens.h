@@ -28,6 +28,11 @@ struct LensSettings {
     bool isValid() const;
 };
 
+// The LPI a 32-bit value holds as the user typed it: projects and the
+// print dialog keep the LPI as a float, where 60.12 reads 60.1199989; the
+// nearest decimal of seven digits gives 60.12 back, exactly.
+double lpiOf(float stored);
+
 // The phase of position x (a column, or a row with horizontal lenses,
 // counted from the picture's edge): frac((x + ½)·lpi / dpi + phase), in [0, 1).
 double lensPhase(const LensSettings& lens, double x);

@@ -21,6 +21,9 @@ public:
     virtual bool write(const QRgb* rows, qsizetype stride, int count) = 0;
     // After the last row.
     virtual bool finish() = 0;
+    // Whether write() may run on another thread than begin() (one call at a
+    // time), so that writing overlaps making the next rows.
+    virtual bool writesFromAnyThread() const { return true; }
     // Why the last call failed, in the user's words.
     QString message() const { return m_message; }
 

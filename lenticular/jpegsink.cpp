@@ -119,7 +119,9 @@ public:
             m_info.comp_info[c].h_samp_factor = 1;
             m_info.comp_info[c].v_samp_factor = 1;
         }
-        m_info.optimize_coding = TRUE;
+        // No optimised Huffman tables: they need a first pass over the whole
+        // picture, which libjpeg keeps in memory (gigabytes for a poster).
+        m_info.optimize_coding = FALSE;
         m_info.write_JFIF_header = TRUE;
         m_info.density_unit = 1;   // dots per inch
         const long density = std::lround(dpi);

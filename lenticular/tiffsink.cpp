@@ -1,8 +1,13 @@
 #include <QSaveFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <tiffio.h>
@@ -60,6 +65,87 @@ int mapProc(thandle_t, void**, toff_t*)
 
 void unmapProc(thandle_t, void*, toff_t) {}
 
+// A TIFF in memory, for compressing one strip on its own.
+struct MemoryFile {
+    std::vector<uint8_t> bytes;
+    size_t pos = 0;
+};
+
+tmsize_t memoryWrite(thandle_t handle, void* data, tmsize_t size)
+{
+    auto* m = static_cast<MemoryFile*>(handle);
+    if (m->pos + size_t(size) > m->bytes.size())
+        m->bytes.resize(m->pos + size_t(size));
+    std::memcpy(m->bytes.data() + m->pos, data, size_t(size));
+    m->pos += size_t(size);
+    return size;
+}
+
+tmsize_t memoryRead(thandle_t handle, void* data, tmsize_t size)
+{
+    auto* m = static_cast<MemoryFile*>(handle);
+    const size_t n = std::min(size_t(size), m->bytes.size() - std::min(m->pos, m->bytes.size()));
+    std::memcpy(data, m->bytes.data() + m->pos, n);
+    m->pos += n;
+    return tmsize_t(n);
+}
+
+toff_t memorySeek(thandle_t handle, toff_t offset, int whence)
+{
+    auto* m = static_cast<MemoryFile*>(handle);
+    const int64_t base = whence == SEEK_CUR ? int64_t(m->pos) : whence == SEEK_END ? int64_t(m->bytes.size()) : 0;
+    const int64_t target = base + int64_t(offset);
+    if (target < 0)
+        return toff_t(-1);
+    m->pos = size_t(target);
+    return toff_t(target);
+}
+
+toff_t memorySize(thandle_t handle)
+{
+    return toff_t(static_cast<MemoryFile*>(handle)->bytes.size());
+}
+
+int quietError(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+// One strip of rows as the main file's codec would store it: LZW with
+// horizontal differencing, which start afresh in every strip, so strips
+// can be compressed apart and written raw. Empty when it failed.
+std::vector<uint8_t> compressStrip(const uint8_t* rgb, int width, int rows)
+{
+    MemoryFile memory;
+    memory.bytes.reserve(size_t(width) * size_t(rows) * 3 / 2 + 4096);
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, quietError, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, quietError, nullptr);
+    TIFF* tif = TIFFClientOpenExt("strip", "w", &memory, memoryRead, memoryWrite, memorySeek, closeProc, memorySize,
+                                  mapProc, unmapProc, opts);
+    TIFFOpenOptionsFree(opts);
+    if (!tif)
+        return {};
+    std::vector<uint8_t> out;
+    uint64_t* offsets = nullptr;
+    uint64_t* counts = nullptr;
+    const tmsize_t bytes = tmsize_t(width) * rows * 3;
+    if (TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width)) && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(rows))
+        && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3)
+        && TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB)
+        && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
+        && TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW)
+        && TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL)
+        && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rows))
+        && TIFFWriteEncodedStrip(tif, 0, const_cast<uint8_t*>(rgb), bytes) >= 0
+        && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts)
+        && offsets && counts && offsets[0] + counts[0] <= memory.bytes.size())
+        out.assign(memory.bytes.begin() + std::ptrdiff_t(offsets[0]),
+                   memory.bytes.begin() + std::ptrdiff_t(offsets[0] + counts[0]));
+    TIFFClose(tif);
+    return out;
+}
+
 class TiffSink : public RowSink {
 public:
     TiffSink(const QString& path, const TiffOptions& options)
@@ -109,11 +195,6 @@ public:
                         && TIFFSetField(m_tiff, TIFFTAG_SOFTWARE, "Vemo");
         if (!ok)
             return failed();
-        try {
-            m_strip.resize(size_t(rowBytes) * size_t(m_rowsPerStrip));
-        } catch (const std::bad_alloc&) {
-            return fail(QStringLiteral("内存不足！"));
-        }
         return true;
     }
 
@@ -121,9 +202,16 @@ public:
     {
         if (!m_tiff || m_row + count > m_height)
             return fail(QString::fromUtf8(kWriteFailed));
+        const size_t rowBytes = size_t(m_width) * 3;
         for (int i = 0; i < count; ++i) {
+            if (m_inStrip == 0) {
+                if (m_ready == m_strips.size())
+                    m_strips.emplace_back();
+                m_strips[m_ready].rgb.resize(rowBytes * size_t(m_rowsPerStrip));
+            }
+            Strip& strip = m_strips[m_ready];
             const QRgb* in = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + i * stride);
-            uint8_t* out = m_strip.data() + size_t(m_inStrip) * size_t(m_width) * 3;
+            uint8_t* out = strip.rgb.data() + size_t(m_inStrip) * rowBytes;
             for (int x = 0; x < m_width; ++x, out += 3) {
                 out[0] = uint8_t(in[x] >> 16);
                 out[1] = uint8_t(in[x] >> 8);
@@ -131,13 +219,12 @@ public:
             }
             ++m_row;
             if (++m_inStrip == m_rowsPerStrip || m_row == m_height) {
-                const tmsize_t bytes = tmsize_t(m_inStrip) * m_width * 3;
-                if (TIFFWriteEncodedStrip(m_tiff, uint32_t((m_row - 1) / m_rowsPerStrip), m_strip.data(), bytes) < 0)
-                    return failed();
+                strip.rows = m_inStrip;
+                ++m_ready;
                 m_inStrip = 0;
             }
         }
-        return true;
+        return writeReady();
     }
 
     bool finish() override
@@ -153,6 +240,56 @@ public:
     }
 
 private:
+    struct Strip {
+        std::vector<uint8_t> rgb;
+        int rows = 0;
+        std::vector<uint8_t> packed;
+    };
+
+    // Compresses the complete strips on every core and writes them in order.
+    bool writeReady()
+    {
+        if (m_ready == 0)
+            return true;
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i; (i = next.fetch_add(1)) < m_ready;) {
+                Strip& strip = m_strips[i];
+                try {
+                    strip.packed = compressStrip(strip.rgb.data(), m_width, strip.rows);
+                } catch (const std::bad_alloc&) {
+                    strip.packed.clear();   // reported below as a failed write
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        const size_t threads = std::min<size_t>(m_ready, std::max(1u, std::thread::hardware_concurrency()));
+        for (size_t t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;   // fewer helpers: this thread does the rest
+            }
+        }
+        work();
+        for (std::thread& h : helpers)
+            h.join();
+        const size_t ready = m_ready;
+        m_ready = 0;
+        for (size_t i = 0; i < ready; ++i) {
+            Strip& strip = m_strips[i];
+            if (strip.packed.empty()
+                || TIFFWriteRawStrip(m_tiff, m_strip, strip.packed.data(), tmsize_t(strip.packed.size())) < 0)
+                return failed();
+            ++m_strip;
+            strip.packed = {};
+        }
+        // A strip still being filled moves to the front, where filling goes on.
+        if (m_inStrip > 0)
+            std::swap(m_strips[0], m_strips[ready]);
+        return true;
+    }
+
     bool failed()
     {
         QString text = QString::fromUtf8(kWriteFailed);
@@ -179,7 +316,9 @@ private:
     QSaveFile m_file;
     TiffOptions m_options;
     TIFF* m_tiff = nullptr;
-    std::vector<uint8_t> m_strip;
+    std::vector<Strip> m_strips;    // reused from band to band
+    size_t m_ready = 0;             // the first strips, complete and not yet written
+    uint32_t m_strip = 0;           // the next strip of the file
     int m_width = 0, m_height = 0;
     int m_rowsPerStrip = 1, m_inStrip = 0, m_row = 0;
     QString m_tiffError;

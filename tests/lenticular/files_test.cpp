@@ -76,7 +76,7 @@ TEST_F(FilesTest, TiffHoldsThePictureLzwInStripsWithItsResolution)
         EXPECT_LT(r.rowsPerStrip, 675u);   // several strips, not one block
         EXPECT_EQ(r.image, expected);
     }
-    EXPECT_EQ(entries(), (QStringList{"big.tif", "print.tif"}));
+    EXPECT_EQ(entries(), (QStringList{"big.tif", "print.tif"})) << entries().join(' ').toStdString();
 }
 
 TEST_F(FilesTest, BmpAndJpegHoldThePictureWithItsResolution)

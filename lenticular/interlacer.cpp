@@ -19,7 +19,6 @@ namespace lenticular {
 namespace {
 
 constexpr QRgb kBackground = 0xFF000000u;   // as the views draw the canvas
-// Per-thread scratch for the frames' pixels of one band, about this much.
 // Frame pixels of one band: small enough to stay in the cache between
 // drawing and mixing; larger when the drawing is remade for every band
 // (warped layers), so that remaking it is paid for over more rows.
@@ -48,7 +47,7 @@ struct Pick {
 };
 
 // The same for a position that mixes at most two frames, the usual case
-// (a lens at least as wide as the frames): weighed without branching.
+// (at least one dot per frame under each lens): weighed without branching.
 struct PickPair {
     uint16_t frame0, frame1;
     uint32_t index0, index1;
@@ -268,7 +267,6 @@ struct ScratchLease {
     {
     }
     ~ScratchLease() { pool.give(std::move(scratch)); }
-    Scratch* operator->() const { return scratch.get(); }
 };
 
 QRgb* rowAt(QRgb* out, qsizetype stride, int i)

@@ -79,6 +79,32 @@ TEST_F(FilesTest, TiffHoldsThePictureLzwInStripsWithItsResolution)
     EXPECT_EQ(entries(), (QStringList{"big.tif", "print.tif"})) << entries().join(' ').toStdString();
 }
 
+TEST(TiffSink, StripsMadeTogetherAndApartReadBackInOrder)
+{
+    // A wide picture has strips of a few rows; bands of 45 and 7 rows end
+    // in the middle of strips and hand over several strips at once.
+    QTemporaryDir dir;
+    const int width = 20000, height = 160;
+    QImage picture = img::create(width, height);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            row[x] = qRgb((x * 7 + y) & 0xFF, (y * 13) & 0xFF, (x / 80 + y * 3) & 0xFF);
+    }
+    const QString path = dir.filePath("wide.tif");
+    std::unique_ptr<RowSink> sink = openTiff(path);
+    ASSERT_TRUE(sink->begin(width, height, 150));
+    for (int y = 0; y < height;) {
+        const int rows = std::min(y % 2 ? 7 : 45, height - y);
+        ASSERT_TRUE(sink->write(reinterpret_cast<const QRgb*>(picture.constScanLine(y)), picture.bytesPerLine(), rows));
+        y += rows;
+    }
+    ASSERT_TRUE(sink->finish());
+    const TiffRead r = readTiff(path);
+    EXPECT_LT(r.rowsPerStrip, 45u);
+    EXPECT_EQ(r.image, picture);
+}
+
 TEST_F(FilesTest, BmpAndJpegHoldThePictureWithItsResolution)
 {
     ASSERT_TRUE(write(dir.filePath("print.bmp")).ok());

@@ -3,6 +3,7 @@
 
 #include "app/commandids.h"
 #include "app/prompter.h"
+#include "contour/cabling.h"
 #include "model/encoder.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
@@ -180,9 +181,13 @@ void CVemoView::onContourTool()
         say(this, "没有选定操作图层!");
         return;
     }
-    if (LayerKind::isCutOut(currentLayer->kind)) {
+    Layer* owner = currentLayer;
+    Layer* subLayer = nullptr;
+    // A sub-layer is contoured on its owner's picture; the tree holds only
+    // two levels, so it never becomes an owner itself.
+    if (LayerKind::isCutOut(currentLayer->kind) || currentLayer->isSubLayer()) {
         bool duplicate = false;
-        const Layer* owner = m_doc->findOwner(currentLayer, &duplicate);
+        owner = m_doc->findOwner(currentLayer, &duplicate);
         if (duplicate) {
             say(this, "有相同的图层名称存在，请修改文件名后继续编辑!");
             return;
@@ -191,8 +196,16 @@ void CVemoView::onContourTool()
             say(this, "找不到该子图层所属的图层，不能编辑!");
             return;
         }
+        subLayer = currentLayer;
     }
-    showNotYetAvailable(this, QStringLiteral("布线"));
+    bool layersAdded = false;
+    if (!runContourTool(this, *owner, subLayer, &layersAdded))
+        return;
+    m_doc->changed = 1;
+    Recompose();
+    // The layer panels show the sub-layers the tool added.
+    if (layersAdded)
+        Q_EMIT viewActivated(this);
 }
 
 void CVemoView::onLocalPatch()

@@ -24,6 +24,8 @@ constexpr QRgb kBackground = 0xFF000000u;   // as the views draw the canvas
 // (warped layers), so that remaking it is paid for over more rows.
 constexpr double kBandBytes = 1 << 20;
 constexpr double kRemadeBandBytes = 8 << 20;
+// Output rows made before they are handed to the sink, about this much.
+constexpr double kChunkBytes = 16 << 20;
 inline const char* const kNoMemory = "内存不足！";
 inline const char* const kBadSize = "画布尺寸无效！";
 
@@ -134,6 +136,23 @@ void mixColumns(QRgb* out, const PickTable& table, int width, const QRgb* const*
     }
 }
 
+// The same when every frame lies in one row buffer.
+void mixColumns(QRgb* out, const PickTable& table, int width, const QRgb* row)
+{
+    if (table.pairs.empty()) {
+        std::vector<const QRgb*> rows(table.positions.size(), row);
+        mixColumns(out, table, width, rows.data());
+        return;
+    }
+    const PickPair* p = table.pairs.data();
+    for (int x = 0; x < width; ++x, ++p) {
+        Weighed sum;
+        sum.add(row[p->index0], kWeightOne - p->weight1);
+        sum.add(row[p->index1], p->weight1);
+        out[x] = sum.pixel();
+    }
+}
+
 // out = the weighed sum of whole rows.
 void mixRows(QRgb* out, int width, const QRgb* const* rows, const uint32_t* weights, int count)
 {
@@ -162,8 +181,12 @@ PrintResult runBands(int width, int height, double dpi, int bandRows, int worker
 {
     if (!sink.begin(width, height, dpi))
         return failed(sink.message());
-    const int chunkRows = std::max(1, bandRows * workers);
+    // Rows handed to the sink at a time: several bands per thread, so that
+    // threads seldom wait for each other at the end of a chunk.
     const qsizetype stride = qsizetype(width) * 4;
+    bandRows = std::max(1, bandRows);
+    const int bandsPerChunk = std::max(workers, int(kChunkBytes / (double(stride) * bandRows)));
+    const int chunkRows = int(std::min<qint64>(qint64(bandRows) * bandsPerChunk, height));
     std::vector<QRgb> buffers[2];
     try {
         for (auto& b : buffers)
@@ -178,9 +201,15 @@ PrintResult runBands(int width, int height, double dpi, int bandRows, int worker
             break;
         const int rows = std::min(chunkRows, height - y0);
         QRgb* buffer = buffers[current].data();
-        const bool made = render::forEachBand(rows, bandRows, workers, [&](int a, int b) {
-            return !isCancelled(cancel) && make(y0 + a, y0 + b, buffer + qsizetype(a) * width, stride);
-        });
+        const bool made = render::forEachBand(
+            rows, bandRows, workers,
+            [&](int a, int b) {
+                return !isCancelled(cancel) && make(y0 + a, y0 + b, buffer + qsizetype(a) * width, stride);
+            },
+            [&](int done, int) {
+                if (progress)
+                    progress(y0 + std::min(rows, done * bandRows), height);
+            });
         if (writing.valid() && !writing.get())
             return failed(sink.message());
         if (!made) {
@@ -188,8 +217,6 @@ PrintResult runBands(int width, int height, double dpi, int bandRows, int worker
                 break;
             return failed(QString::fromUtf8(kNoMemory));
         }
-        if (progress)
-            progress(y0, height);
         auto write = [&sink, buffer, stride, rows] { return sink.write(buffer, stride, rows); };
         bool overlapped = false;
         if (sink.writesFromAnyThread()) {
@@ -362,10 +389,8 @@ private:
         std::unique_ptr<render::ScaledDraw> own;
         const render::ScaledDraw& draw = m_fixed.empty() ? *(own = columnsDraw(p0, p1)) : *m_fixed[0];
         draw.drawRows(reinterpret_cast<uchar*>(buffer.data()), qsizetype(row) * 4, p0, p1);
-        for (int r = 0; r < rows; ++r) {
-            std::fill(s.rows.begin(), s.rows.end(), buffer.data() + size_t(r) * row);
-            mixColumns(rowAt(out, stride, r), m_picks, m_layout.pictureWidth, s.rows.data());
-        }
+        for (int r = 0; r < rows; ++r)
+            mixColumns(rowAt(out, stride, r), m_picks, m_layout.pictureWidth, buffer.data() + size_t(r) * row);
         return true;
     }
 

@@ -57,7 +57,7 @@ inline const char* const kNoFrames = "没有可见的图层，无法输出！";
 inline const char* const kBadLens = "光栅或打印分辨率无效！";
 
 // Makes the interlaced picture of the project and writes it into the sink,
-// then finishes the sink. progress(rows written, rows) is called on the
+// then finishes the sink. progress(rows made, rows) is called on the
 // calling thread; setting *cancel stops at the next band, and the sink is
 // then not finished (a file sink leaves no file).
 PrintResult interlaceProject(const CVemoDoc& doc, const PrintSettings& settings, RowSink& sink,

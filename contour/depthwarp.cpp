@@ -336,26 +336,31 @@ float resampleRun(QRgb* dst, float pos, int width, const QRgb* src, int srcWidth
     return pos;
 }
 
-QImage warpImage(const Layer& layer, int k, int n, const std::vector<Span>& spans, int width)
+QImage warpImage(const Layer& layer, int k, int n, const std::vector<Span>& spans, int width, int rowFrom, int rowTo)
 {
     const QImage& source = layer.kind == LayerKind::LeftStrip ? layer.rightImage : layer.leftImage;
     if (source.isNull() || source.format() != QImage::Format_ARGB32 || width <= 0)
         return {};
     const int height = source.height(), sourceWidth = source.width();
-    QImage result = img::create(width, height);
+    rowFrom = std::max(rowFrom, 0);
+    rowTo = std::min(rowTo, height);
+    if (rowFrom >= rowTo)
+        return {};
+    QImage result = img::create(width, rowTo - rowFrom);
     if (result.isNull())
         return {};
     img::setDpi(result, img::dpiX(source), img::dpiY(source));
+    auto wanted = [&](int64_t row) { return row >= rowFrom && row < rowTo; };
 
     if (layer.kind == LayerKind::LeftStrip || layer.kind == LayerKind::RightStrip) {
         // One span per row: the strip [x, x + shift) slides in by the frame's share.
-        const int rows = int(std::min<size_t>(size_t(height), spans.size()));
-        for (int j = 0; j < rows; ++j) {
+        const int rows = int(std::min<size_t>(size_t(rowTo), spans.size()));
+        for (int j = rowFrom; j < rows; ++j) {
             const Span& s = spans[j];
             const float start = layer.kind == LayerKind::LeftStrip
                                     ? float(s.x) - (n == 0 ? float(s.shift) : frameShare(n - k, n, s.shift))
                                     : float(s.x) + frameShare(k, n, s.shift);
-            resampleRun(rowOf(result, j), start, width, rowOf(source, j), sourceWidth, s.x,
+            resampleRun(rowOf(result, j - rowFrom), start, width, rowOf(source, j), sourceWidth, s.x,
                         clampToInt(int64_t(s.x) + s.shift), 1.0f, true);
         }
         return result;
@@ -370,7 +375,16 @@ QImage warpImage(const Layer& layer, int k, int n, const std::vector<Span>& span
             break;
         if (a.y < 0)
             continue;
-        QRgb* out = rowOf(result, a.y);
+        if (!wanted(a.y)) {
+            // Rows outside the range are walked, not drawn, so a row inside it
+            // starts and closes exactly as it would in the whole picture.
+            if (b.y == a.y)
+                lastRow = a.y;
+            else if (lastRow == a.y)
+                closedRow = a.y;
+            continue;
+        }
+        QRgb* out = rowOf(result, int(a.y - rowFrom));
         if (b.y == a.y) {
             // Each segment between two crossings gets its own linear displacement.
             bool first = false;
@@ -403,28 +417,59 @@ QImage warpImage(const Layer& layer, int k, int n, const std::vector<Span>& span
     return result;
 }
 
-QImage renderLayerFrame(const Layer& owner, const Layer& layer, int k, int n)
+namespace {
+
+// The box a contoured layer's frames are drawn from, in owner pixels;
+// false when the layer has no frames to draw.
+bool layerFrameBox(const Layer& owner, const Layer& layer, Box* out)
 {
     const int width = owner.leftImage.width(), height = owner.leftImage.height();
     if (layer.spans.empty())
-        return {};
+        return false;
     Box box = spanBoxOf(layer.spans);
     if (!boxInside(box, {0, 0, width, height}))
-        return {};
+        return false;
     if (layer.kind == LayerKind::PsdLayer) {
         // A PSD layer keeps pixels of its own beyond the region.
         if (!(owner.width > 0 && owner.height > 0))
-            return {};
+            return false;
         const Box own{truncPos(float(width) / owner.width * (layer.x - owner.x)),
                       truncPos(float(height) / owner.height * (layer.y - owner.y)), layer.leftImage.width(),
                       layer.leftImage.height()};
         box = boxUnion(own, box);
     }
     if (box.w > INT_MAX)
+        return false;
+    *out = box;
+    return true;
+}
+
+} // namespace
+
+QImage renderLayerFrame(const Layer& owner, const Layer& layer, int k, int n)
+{
+    return renderLayerFrameRows(owner, layer, k, n, 0, INT_MAX);
+}
+
+QImage renderLayerFrameRows(const Layer& owner, const Layer& layer, int k, int n, int rowFrom, int rowTo)
+{
+    Box box;
+    if (!layerFrameBox(owner, layer, &box))
         return {};
     try {
-        return warpImage(layer, k, n, offsetSpans(layer.spans, box.x, box.y), int(box.w));
+        return warpImage(layer, k, n, offsetSpans(layer.spans, box.x, box.y), int(box.w), rowFrom, rowTo);
     } catch (const std::bad_alloc&) {
         return {};
     }
+}
+
+QSize layerFrameSize(const Layer& owner, const Layer& layer)
+{
+    Box box;
+    if (!layerFrameBox(owner, layer, &box))
+        return {};
+    const QImage& source = layer.kind == LayerKind::LeftStrip ? layer.rightImage : layer.leftImage;
+    if (source.isNull() || source.format() != QImage::Format_ARGB32)
+        return {};
+    return {int(box.w), source.height()};
 }

@@ -5,7 +5,9 @@
 // between the left view (frame 0) and the right view (frame n).
 
 #include <QImage>
+#include <QSize>
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -47,8 +49,11 @@ float resampleRun(QRgb* dst, float pos, int width, const QRgb* src, int srcWidth
 
 // The layer's image warped by k/n of its displacement (0 when n is 0), with
 // spans relative to the result's top-left corner. Null when there is no
-// source image or the result cannot be made.
-QImage warpImage(const Layer& layer, int k, int n, const std::vector<Span>& spans, int width);
+// source image or the result cannot be made. Rows are independent, so a
+// part of the picture can be made alone: the result then holds rows
+// rowFrom … rowTo − 1 (clipped to the image) and nothing else.
+QImage warpImage(const Layer& layer, int k, int n, const std::vector<Span>& spans, int width, int rowFrom = 0,
+                 int rowTo = INT_MAX);
 
 // Frame k of n of a contoured layer (the owner is the layer itself for a
 // top-level layer); null when the layer has no spans, their box does not fit
@@ -56,3 +61,9 @@ QImage warpImage(const Layer& layer, int k, int n, const std::vector<Span>& span
 // layer's rectangle, where frame 0 is the undisplaced image and frame n the
 // right view.
 QImage renderLayerFrame(const Layer& owner, const Layer& layer, int k, int n);
+// Rows rowFrom … rowTo − 1 of renderLayerFrame (clipped to it), for drawing
+// a large picture band by band without the whole warped frame in memory.
+QImage renderLayerFrameRows(const Layer& owner, const Layer& layer, int k, int n, int rowFrom, int rowTo);
+// The size of renderLayerFrame's picture without making it; empty when it
+// would be null for want of spans, a fitting box or a source image.
+QSize layerFrameSize(const Layer& owner, const Layer& layer);

@@ -15,7 +15,16 @@ class QWidget;
 class PageOutput {
 public:
     virtual ~PageOutput() = default;
-    // Prints the page on the printer. False with *message when it failed.
+    // Controls of the output's own, shown in the dialog (a child of parent);
+    // null for none. fileDpi: the resolution the dialog would write files at.
+    virtual QWidget* createOptions(QWidget* parent, double fileDpi)
+    {
+        (void)parent;
+        (void)fileDpi;
+        return nullptr;
+    }
+    // Prints the page on the printer. False with *message when it failed
+    // (an empty message: the user stopped it).
     virtual bool print(QWidget* owner, QPrinter& printer, const layoutpage::PageJob& job, QString* message) = 0;
     // Writes the page to path at dpi. False with *message when it failed;
     // no file is left then.

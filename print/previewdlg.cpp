@@ -138,7 +138,7 @@ CPreviewDlg::CPreviewDlg(const QImage& picture, float pictureWidthInches, float 
     m_printButton = button(QStringLiteral("打印"), "print");            // IDOK
     m_backButton = button(QStringLiteral("返回"), "back");              // IDCANCEL
 
-    auto* controls = new QVBoxLayout;
+    auto* controls = m_controls = new QVBoxLayout;
     controls->addWidget(m_paperGroup);
     controls->addWidget(gratingGroup);
     controls->addWidget(bySequence);
@@ -182,7 +182,14 @@ CPreviewDlg::CPreviewDlg(const QImage& picture, float pictureWidthInches, float 
 
 CPreviewDlg::~CPreviewDlg() = default;
 
-void CPreviewDlg::setOutput(PageOutput* output) { m_output = output; }
+void CPreviewDlg::setOutput(PageOutput* output)
+{
+    m_output = output;
+    delete m_outputOptions;
+    m_outputOptions = output ? output->createOptions(this, fileDpi()) : nullptr;
+    if (m_outputOptions)
+        m_controls->insertWidget(m_controls->indexOf(m_modes->button(layoutpage::ByLayer)) + 1, m_outputOptions);
+}
 
 double CPreviewDlg::fileDpi() const { return m_printer ? double(m_printer->resolution()) : kFileDpiWithoutPrinter; }
 
@@ -318,7 +325,8 @@ void CPreviewDlg::printToFile()
     QString message;
     PageOutput& output = m_output ? *m_output : plainOutput();
     if (!output.writeFile(this, path, fileDpi(), pageJob(), &message)) {
-        prompter().message(this, message);
+        if (!message.isEmpty())   // empty: stopped by the user
+            prompter().message(this, message);
         return;
     }
     m_outputPath = path;
@@ -333,7 +341,8 @@ void CPreviewDlg::printPage()
     QString message;
     PageOutput& output = m_output ? *m_output : plainOutput();
     if (!output.print(this, *m_printer, pageJob(), &message)) {
-        prompter().message(this, message);
+        if (!message.isEmpty())   // empty: stopped by the user
+            prompter().message(this, message);
         return;
     }
     accept();

@@ -17,6 +17,7 @@ class QButtonGroup;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class PageOutput;
 class PreviewCanvas;
 
@@ -34,7 +35,7 @@ public:
     static std::unique_ptr<QPrinter> defaultPrinter();
 
     // The output that "打印" and "打印到文件" hand the page to (not owned);
-    // null restores the plain picture.
+    // null restores the plain picture. Its options join the dialog's controls.
     void setOutput(PageOutput* output);
 
     // Makes the picture at the output's resolution for printing and files
@@ -101,4 +102,6 @@ private:
     QPushButton* m_fileButton;
     QPushButton* m_printButton;
     QPushButton* m_backButton;
+    QVBoxLayout* m_controls;
+    QWidget* m_outputOptions = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "print/printcommands.h"
 
 #include "app/prompter.h"
+#include "lenticular/lenticularoutput.h"
 #include "model/vemodoc.h"
 #include "print/previewdlg.h"
 #include "print/testpagedlg.h"
@@ -23,6 +24,9 @@ void runPrintPreview(QWidget* owner, const QImage& composite, const CVemoDoc& do
     // when the dialog opened, whatever the view does meanwhile.
     const std::shared_ptr<const CVemoDoc> project(snapshotForRendering(doc));
     dialog.setPictureRenderer([project, showLeft](QImage& target) { return RenderComposite(*project, showLeft, target); });
+    // What is printed is the interlaced picture of the lenticular print.
+    lenticular::LenticularOutput output(doc);
+    dialog.setOutput(&output);
     prompter().exec(dialog);
 }
 

@@ -14,8 +14,8 @@ void runTestPage(QWidget* owner);
 
 // Opens "打印预览" for the project's picture (the view's composite) with
 // the project's canvas size, LPI and unit, on the default printer, and runs
-// it. What is printed is the left (showLeft) or right view rendered anew at
-// the printer's or the file's resolution.
+// it. What is printed is the interlaced picture of the lenticular print,
+// made anew at the printer's or the file's resolution.
 void runPrintPreview(QWidget* owner, const QImage& composite, const CVemoDoc& doc, bool showLeft);
 
 } // namespace printcommands

@@ -159,11 +159,18 @@ struct ScaledDraw::Item {
     double top = 0, rowScale = 0;
     std::vector<Tap> columns;
     int firstSource = 0, lastSource = -1;   // source columns the taps read
-    bool mixRowsFirst = false;
 
-    void drawRow(QRgb* dst, int y, std::vector<uint64_t>& mixed) const;
+    bool samplesRowsOf(const Item& o) const
+    {
+        return bits == o.bits && bytesPerLine == o.bytesPerLine && sourceHeight == o.sourceHeight && top == o.top
+               && rowScale == o.rowScale && r0 == o.r0 && r1 == o.r1;
+    }
     void drawRowFourTaps(QRgb* dst, int y) const;
-    void drawRowRowsFirst(QRgb* dst, int y, uint64_t* mixed) const;
+    // Both source rows of destination row y mixed into one, premultiplied,
+    // over source columns first … last.
+    void mixRows(int y, int first, int last, uint64_t* mixed) const;
+    // mixed holds the mixed row from source column `first` on.
+    void drawRowMixed(QRgb* dst, const uint64_t* mixed, int first) const;
 };
 
 namespace {
@@ -198,46 +205,96 @@ inline uint64_t lanesOf(uint32_t p)
 ScaledDraw::ScaledDraw(const std::vector<Placement>& placements, int targetWidth, int targetHeight, double dpiX,
                        double dpiY)
 {
-    for (const Placement& p : placements) {
-        if (!p.image || p.image->isNull() || p.image->width() <= 0 || p.image->height() <= 0)
-            continue;
-        const double left = p.rect.x() * dpiX, right = (p.rect.x() + p.rect.width()) * dpiX;
-        const double top = p.rect.y() * dpiY, bottom = (p.rect.y() + p.rect.height()) * dpiY;
-        if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)
-            || left == right || top == bottom)
-            continue;
-        Item item;
-        item.c0 = clampToInt(std::ceil(std::min(left, right) - 0.5), 0, targetWidth);
-        item.c1 = clampToInt(std::ceil(std::max(left, right) - 0.5), 0, targetWidth);
-        item.r0 = clampToInt(std::ceil(std::min(top, bottom) - 0.5), 0, targetHeight);
-        item.r1 = clampToInt(std::ceil(std::max(top, bottom) - 0.5), 0, targetHeight);
-        if (item.c0 >= item.c1 || item.r0 >= item.r1)
-            continue;
-        item.source = *p.image;
-        if (item.source.format() != QImage::Format_ARGB32 && item.source.format() != QImage::Format_RGB32) {
-            item.source = item.source.convertToFormat(QImage::Format_ARGB32);
-            if (item.source.isNull())
-                throw std::bad_alloc();
+    for (const Placement& p : placements)
+        addItem(p, nullptr, 0, targetWidth, targetHeight, dpiX, dpiY);
+    group();
+}
+
+ScaledDraw::ScaledDraw(const std::vector<ColumnView>& views, int targetHeight, double dpiX, double dpiY)
+{
+    // Items go placement by placement, each across the views: every view
+    // keeps its own drawing order (views never share a pixel), and one
+    // picture's items of all views sit together to share their scaled rows.
+    size_t most = 0;
+    for (const ColumnView& v : views)
+        most = std::max(most, v.placements.size());
+    for (size_t j = 0; j < most; ++j) {
+        int offset = 0;
+        for (const ColumnView& v : views) {
+            const int count = v.columns ? int(v.columns->size()) : 0;
+            if (j < v.placements.size() && count > 0)
+                addItem(v.placements[j], v.columns, offset, v.columns->back() + 1, targetHeight, dpiX, dpiY);
+            offset += count;
         }
-        item.bits = item.source.constBits();
-        item.bytesPerLine = item.source.bytesPerLine();
-        item.sourceWidth = item.source.width();
-        item.sourceHeight = item.source.height();
-        item.top = top;
-        item.rowScale = item.sourceHeight / (bottom - top);
-        const double columnScale = item.sourceWidth / (right - left);
-        item.columns.resize(size_t(item.c1 - item.c0));
-        item.firstSource = item.sourceWidth;
-        for (int i = item.c0; i < item.c1; ++i) {
-            const Tap tap = tapAt(i, left, columnScale, item.sourceWidth);
-            item.columns[size_t(i - item.c0)] = tap;
-            item.firstSource = std::min({item.firstSource, tap.i0, tap.i1});
-            item.lastSource = std::max({item.lastSource, tap.i0, tap.i1});
+    }
+    group();
+}
+
+void ScaledDraw::addItem(const Placement& p, const std::vector<int>* columns, int offset, int targetWidth,
+                         int targetHeight, double dpiX, double dpiY)
+{
+    if (!p.image || p.image->isNull() || p.image->width() <= 0 || p.image->height() <= 0)
+        return;
+    const double left = p.rect.x() * dpiX, right = (p.rect.x() + p.rect.width()) * dpiX;
+    const double top = p.rect.y() * dpiY, bottom = (p.rect.y() + p.rect.height()) * dpiY;
+    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)
+        || left == right || top == bottom)
+        return;
+    Item item;
+    item.c0 = clampToInt(std::ceil(std::min(left, right) - 0.5), 0, targetWidth);
+    item.c1 = clampToInt(std::ceil(std::max(left, right) - 0.5), 0, targetWidth);
+    item.r0 = clampToInt(std::ceil(std::min(top, bottom) - 0.5), 0, targetHeight);
+    item.r1 = clampToInt(std::ceil(std::max(top, bottom) - 0.5), 0, targetHeight);
+    if (columns) {
+        // Listed columns only: c0 … c1 − 1 count them.
+        item.c0 = int(std::lower_bound(columns->begin(), columns->end(), item.c0) - columns->begin());
+        item.c1 = int(std::lower_bound(columns->begin(), columns->end(), item.c1) - columns->begin());
+    }
+    if (item.c0 >= item.c1 || item.r0 >= item.r1)
+        return;
+    item.source = *p.image;
+    if (item.source.format() != QImage::Format_ARGB32 && item.source.format() != QImage::Format_RGB32) {
+        item.source = item.source.convertToFormat(QImage::Format_ARGB32);
+        if (item.source.isNull())
+            throw std::bad_alloc();
+    }
+    item.bits = item.source.constBits();
+    item.bytesPerLine = item.source.bytesPerLine();
+    item.sourceWidth = item.source.width();
+    item.sourceHeight = item.source.height();
+    item.top = top;
+    item.rowScale = item.sourceHeight / (bottom - top);
+    const double columnScale = item.sourceWidth / (right - left);
+    item.columns.resize(size_t(item.c1 - item.c0));
+    item.firstSource = item.sourceWidth;
+    for (int i = item.c0; i < item.c1; ++i) {
+        const Tap tap = tapAt(columns ? (*columns)[size_t(i)] : i, left, columnScale, item.sourceWidth);
+        item.columns[size_t(i - item.c0)] = tap;
+        item.firstSource = std::min({item.firstSource, tap.i0, tap.i1});
+        item.lastSource = std::max({item.lastSource, tap.i0, tap.i1});
+    }
+    item.c0 += offset;
+    item.c1 += offset;
+    m_items.push_back(std::move(item));
+}
+
+void ScaledDraw::group()
+{
+    for (size_t i = 0; i < m_items.size();) {
+        Group g;
+        g.first = i;
+        g.firstSource = m_items[i].firstSource;
+        long long drawn = 0;
+        for (; i < m_items.size() && m_items[i].samplesRowsOf(m_items[g.first]); ++i) {
+            g.firstSource = std::min(g.firstSource, m_items[i].firstSource);
+            g.lastSource = std::max(g.lastSource, m_items[i].lastSource);
+            drawn += m_items[i].c1 - m_items[i].c0;
         }
+        g.end = i;
         // Mixing the two source rows once per source column pays while the
         // picture is not shrunk much; a strongly shrunk one reads few of its columns.
-        item.mixRowsFirst = item.lastSource - item.firstSource + 1 <= 2 * (item.c1 - item.c0);
-        m_items.push_back(std::move(item));
+        g.mixRowsFirst = g.lastSource - g.firstSource + 1 <= 2 * drawn;
+        m_groups.push_back(g);
     }
 }
 
@@ -246,41 +303,46 @@ ScaledDraw::~ScaledDraw() = default;
 void ScaledDraw::drawRows(uchar* rows, qsizetype bytesPerLine, int y0, int y1) const
 {
     std::vector<uint64_t> mixed;
-    for (const Item& item : m_items) {
-        const int from = std::max(y0, item.r0), to = std::min(y1, item.r1);
-        for (int y = from; y < to; ++y)
-            item.drawRow(reinterpret_cast<QRgb*>(rows + (y - y0) * bytesPerLine), y, mixed);
+    for (const Group& g : m_groups) {
+        const Item& head = m_items[g.first];
+        const int from = std::max(y0, head.r0), to = std::min(y1, head.r1);
+        if (!g.mixRowsFirst) {
+            for (size_t i = g.first; i < g.end; ++i)
+                for (int y = from; y < to; ++y)
+                    m_items[i].drawRowFourTaps(reinterpret_cast<QRgb*>(rows + (y - y0) * bytesPerLine), y);
+            continue;
+        }
+        const size_t needed = size_t(g.lastSource - g.firstSource + 1);
+        if (mixed.size() < needed)
+            mixed.resize(needed);
+        for (int y = from; y < to; ++y) {
+            head.mixRows(y, g.firstSource, g.lastSource, mixed.data());
+            for (size_t i = g.first; i < g.end; ++i)
+                m_items[i].drawRowMixed(reinterpret_cast<QRgb*>(rows + (y - y0) * bytesPerLine), mixed.data(),
+                                        g.firstSource);
+        }
     }
 }
 
-void ScaledDraw::Item::drawRow(QRgb* dst, int y, std::vector<uint64_t>& mixed) const
-{
-    if (!mixRowsFirst) {
-        drawRowFourTaps(dst, y);
-        return;
-    }
-    const size_t needed = size_t(lastSource - firstSource + 1);
-    if (mixed.size() < needed)
-        mixed.resize(needed);
-    drawRowRowsFirst(dst, y, mixed.data());
-}
-
-void ScaledDraw::Item::drawRowRowsFirst(QRgb* dst, int y, uint64_t* mixed) const
+void ScaledDraw::Item::mixRows(int y, int first, int last, uint64_t* mixed) const
 {
     const Tap row = tapAt(y, top, rowScale, sourceHeight);
     const auto* upper = reinterpret_cast<const uint32_t*>(bits + row.i0 * bytesPerLine);
     const auto* lower = reinterpret_cast<const uint32_t*>(bits + row.i1 * bytesPerLine);
-    // Both source rows mixed into one, premultiplied, over the columns the taps read.
     if (row.f == 0) {
-        for (int c = firstSource; c <= lastSource; ++c)
-            mixed[c - firstSource] = lanesOf(upper[c]);
+        for (int c = first; c <= last; ++c)
+            mixed[c - first] = lanesOf(upper[c]);
     } else {
-        for (int c = firstSource; c <= lastSource; ++c)
-            mixed[c - firstSource] = lerp(lanesOf(upper[c]), lanesOf(lower[c]), row.f);
+        for (int c = first; c <= last; ++c)
+            mixed[c - first] = lerp(lanesOf(upper[c]), lanesOf(lower[c]), row.f);
     }
+}
+
+void ScaledDraw::Item::drawRowMixed(QRgb* dst, const uint64_t* mixed, int first) const
+{
     const Tap* tap = columns.data();
     for (int x = c0; x < c1; ++x, ++tap)
-        blendOver(dst[x], lerp(mixed[tap->i0 - firstSource], mixed[tap->i1 - firstSource], tap->f));
+        blendOver(dst[x], lerp(mixed[tap->i0 - first], mixed[tap->i1 - first], tap->f));
 }
 
 void ScaledDraw::Item::drawRowFourTaps(QRgb* dst, int y) const

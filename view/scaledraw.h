@@ -50,12 +50,24 @@ struct Placement {
     QRectF rect;
 };
 
+// One view of a canvas wanted at some of its columns only.
+struct ColumnView {
+    std::vector<Placement> placements;
+    const std::vector<int>* columns = nullptr;   // ascending target columns, none negative
+};
+
 // Placements mapped onto one target's pixels, ready to be drawn band by band
 // from any number of threads.
 class ScaledDraw {
 public:
     // Throws std::bad_alloc when even the small per-column tables cannot be made.
     ScaledDraw(const std::vector<Placement>& placements, int targetWidth, int targetHeight, double dpiX, double dpiY);
+    // Several views side by side in one row, each only at its listed
+    // columns: pixel i of a row drawRows draws is the i-th listed column,
+    // counting the views in order. An interlaced print needs every viewpoint
+    // at a few columns of each lens; its viewpoints show the same pictures
+    // moved sideways, so a picture's scaled row is made once for all views.
+    ScaledDraw(const std::vector<ColumnView>& views, int targetHeight, double dpiX, double dpiY);
     ~ScaledDraw();
     ScaledDraw(const ScaledDraw&) = delete;
     ScaledDraw& operator=(const ScaledDraw&) = delete;
@@ -67,7 +79,17 @@ public:
 
 private:
     struct Item;
+    // Consecutive items that sample the same rows of the same picture.
+    struct Group {
+        size_t first = 0, end = 0;
+        bool mixRowsFirst = false;
+        int firstSource = 0, lastSource = -1;   // source columns their taps read
+    };
+    void addItem(const Placement& p, const std::vector<int>* columns, int offset, int targetWidth, int targetHeight,
+                 double dpiX, double dpiY);
+    void group();
     std::vector<Item> m_items;
+    std::vector<Group> m_groups;
 };
 
 // Runs work(y0, y1) over bands of at most bandRows rows of a picture

@@ -1,0 +1,146 @@
+#include <QRegularExpression>
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "cli/command.h"
+#include "lenticular/interlacer.h"
+#include "lenticular/rowsink.h"
+#include "model/vemodoc.h"
+#include "view/viewgeometry.h"
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt(int)
+{
+    interrupted.store(true);
+}
+
+bool readNumber(const QString& text, double* out)
+{
+    bool ok = false;
+    *out = text.toDouble(&ok);
+    return ok && std::isfinite(*out);
+}
+
+int run(const QStringList& arguments)
+{
+    cli::Parser parser(
+        QStringLiteral("interlace"),
+        QStringLiteral("Writes the interlaced picture of a lenticular print, by the ending of OUT: .tif (LZW, "
+                       "BigTIFF past 4 GB), .bmp or .jpg (quality 100), each with its resolution.\n"
+                       "  --mode layer:    N viewpoints of the project (the 3D picture; default).\n"
+                       "  --mode sequence: the visible top-level layers, last to first (a flip).\n"
+                       "When a lens gets fewer printer dots than there are frames the picture blurs; the command "
+                       "then stops with that question unless --yes answers it."));
+    parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("project file (.vmx)"));
+    parser.addOption({QStringLiteral("lpi"), QStringLiteral("lenses per inch (default: the project's)"), QStringLiteral("L")});
+    parser.addOption({QStringLiteral("dpi"), QStringLiteral("printer dots per inch"), QStringLiteral("D")});
+    parser.addOption({QStringLiteral("frames"), QStringLiteral("viewpoints for --mode layer, 2 to 60 (default 15)"),
+                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("mode"), QStringLiteral("layer or sequence"), QStringLiteral("MODE")});
+    parser.addOption({QStringLiteral("phase"), QStringLiteral("shifts the lenses by this part of a lens (e.g. 0.25)"),
+                      QStringLiteral("X")});
+    parser.addOption({QStringLiteral("horizontal"), QStringLiteral("lenses run across the picture (for flips)")});
+    parser.addOption({QStringLiteral("marks"), QStringLiteral("add crop marks and lens-pitch lines on a white margin")});
+    parser.addOption({QStringLiteral("nearest"), QStringLiteral("each dot takes the one frame under its centre")});
+    parser.addOption({QStringLiteral("size"),
+                      QStringLiteral("print the canvas at this size in inches, the layers scaled with it"),
+                      QStringLiteral("WxH")});
+    parser.addOption({QStringLiteral("yes"), QStringLiteral("print even when the lenses get fewer dots than frames")});
+    parser.addOption({{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("file to write"),
+                      QStringLiteral("OUT")});
+    int code = 0;
+    if (!parser.parse(arguments, &code, 1, 1))
+        return code;
+
+    if (!parser.isSet(QStringLiteral("output")) || !parser.isSet(QStringLiteral("dpi")))
+        return cli::fail(QStringLiteral("interlace needs --dpi and -o"));
+    const QString out = parser.value(QStringLiteral("output"));
+    if (lenticular::fileTypeForPath(out) == lenticular::FileType::None)
+        return cli::fail(QStringLiteral("interlace: OUT must end in .tif, .bmp or .jpg"));
+
+    lenticular::PrintSettings settings;
+    if (!readNumber(parser.value(QStringLiteral("dpi")), &settings.lens.dpi) || !(settings.lens.dpi > 0)
+        || settings.lens.dpi > 100000)
+        return cli::fail(QStringLiteral("interlace: --dpi takes a positive number"));
+    if (parser.isSet(QStringLiteral("lpi"))
+        && (!readNumber(parser.value(QStringLiteral("lpi")), &settings.lens.lpi) || !(settings.lens.lpi > 0)))
+        return cli::fail(QStringLiteral("interlace: --lpi takes a positive number"));
+    settings.lens.frames = lenticular::kDefaultFrames;
+    if (parser.isSet(QStringLiteral("frames"))) {
+        bool ok = false;
+        settings.lens.frames = parser.value(QStringLiteral("frames")).toInt(&ok);
+        if (!ok || settings.lens.frames < lenticular::kMinFrames || settings.lens.frames > lenticular::kMaxFrames)
+            return cli::fail(QStringLiteral("interlace: --frames takes a number from 2 to 60"));
+    }
+    const QString mode = parser.isSet(QStringLiteral("mode")) ? parser.value(QStringLiteral("mode")) : QStringLiteral("layer");
+    if (mode == QLatin1String("sequence"))
+        settings.mode = lenticular::OutputMode::BySequence;
+    else if (mode != QLatin1String("layer"))
+        return cli::fail(QStringLiteral("interlace: --mode is layer or sequence"));
+    if (parser.isSet(QStringLiteral("phase")) && !readNumber(parser.value(QStringLiteral("phase")), &settings.lens.phase))
+        return cli::fail(QStringLiteral("interlace: --phase takes a number"));
+    settings.lens.horizontal = parser.isSet(QStringLiteral("horizontal"));
+    settings.lens.nearest = parser.isSet(QStringLiteral("nearest"));
+    settings.marks = parser.isSet(QStringLiteral("marks"));
+    double width = 0, height = 0;
+    if (parser.isSet(QStringLiteral("size"))) {
+        const QStringList parts = parser.value(QStringLiteral("size")).split(QRegularExpression(QStringLiteral("[xX]")));
+        if (parts.size() != 2 || !readNumber(parts[0], &width) || !readNumber(parts[1], &height) || !(width > 0)
+            || !(height > 0))
+            return cli::fail(QStringLiteral("interlace: --size takes WxH in inches, e.g. 24x36"));
+    }
+
+    CVemoDoc doc;
+    QString message;
+    if (!cli::openProject(doc, parser.positionalArguments().at(0), &message))
+        return cli::fail(message);
+    if (!parser.isSet(QStringLiteral("lpi")))
+        settings.lens.lpi = lenticular::lpiOf(doc.lpi);
+    if (width > 0) {
+        // As the grating panel does when the content follows the canvas.
+        viewgeo::ScaleAllLayers(doc, float(doc.canvasWidth / width), float(doc.canvasHeight / height));
+        doc.canvasWidth = float(width);
+        doc.canvasHeight = float(height);
+    }
+
+    const lenticular::LensSettings lens = lenticular::effectiveLens(doc, settings);
+    if (lens.frames < 1)
+        return cli::fail(QString::fromUtf8(lenticular::kNoFrames));
+    const QString question = lenticular::pitchQuestion(lens);
+    if (!question.isEmpty() && !parser.isSet(QStringLiteral("yes")))
+        return cli::fail(question + QStringLiteral(" (--yes)"));
+
+    std::unique_ptr<lenticular::RowSink> sink = lenticular::openFile(out);
+    const lenticular::PrintLayout layout = lenticular::printLayout(doc, settings);
+    int shown = -1;
+    auto progress = [&shown, &layout](int done, int total) {
+        const int percent = total > 0 ? int(100LL * done / total) : 100;
+        if (percent == shown)
+            return;
+        shown = percent;
+        std::fprintf(stderr, "\rinterlace %d x %d: %3d%%", layout.width, layout.height, percent);
+        std::fflush(stderr);
+    };
+    // Ctrl+C stops at the next band and leaves no half-written file.
+    auto previous = std::signal(SIGINT, onInterrupt);
+    const lenticular::PrintResult result = lenticular::interlaceProject(doc, settings, *sink, progress, &interrupted);
+    std::signal(SIGINT, previous);
+    if (shown >= 0)
+        std::fputc('\n', stderr);
+    if (result.status == lenticular::PrintResult::Cancelled)
+        return cli::fail(QStringLiteral("interlace: interrupted; nothing written"));
+    if (!result.ok())
+        return cli::fail(result.message + " (" + out + ")");
+    return 0;
+}
+
+} // namespace
+
+VEMO_CLI_COMMAND("interlace", "write the interlaced picture of a lenticular print", run);

@@ -1,0 +1,192 @@
+#include "lenticular/lenticularoutput.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QSpinBox>
+
+#include "app/prompter.h"
+#include "lenticular/printprogress.h"
+#include "lenticular/rowsink.h"
+#include "model/vemodoc.h"
+
+namespace lenticular {
+
+namespace {
+
+const char* const kPrintFailed = "打印失败，请检查打印机！";
+
+// Bands straight onto a painter whose unit is the device pixel, one pixel
+// of the picture on one device pixel, drawn without loss.
+class PainterSink : public RowSink {
+public:
+    PainterSink(QPainter& painter, QPoint origin)
+        : m_painter(painter)
+        , m_origin(origin)
+    {
+    }
+    bool writesFromAnyThread() const override { return false; }   // the painter stays on its thread
+    bool begin(int width, int, double) override
+    {
+        m_width = width;
+        return true;
+    }
+    bool write(const QRgb* rows, qsizetype stride, int count) override
+    {
+        const QImage band(reinterpret_cast<const uchar*>(rows), m_width, count, stride, QImage::Format_RGB32);
+        m_painter.drawImage(QPoint(m_origin.x(), m_origin.y() + m_row), band);
+        m_row += count;
+        return true;
+    }
+    bool finish() override { return true; }
+
+private:
+    QPainter& m_painter;
+    QPoint m_origin;
+    int m_width = 0, m_row = 0;
+};
+
+} // namespace
+
+LenticularOptions::LenticularOptions(double fileDpi, QWidget* parent)
+    : QGroupBox(QStringLiteral("立体输出"), parent)
+{
+    setObjectName(QStringLiteral("lenticularOptions"));
+    m_frames = new QSpinBox(this);
+    m_frames->setObjectName(QStringLiteral("frameCount"));
+    m_frames->setRange(kMinFrames, kMaxFrames);
+    m_frames->setValue(kDefaultFrames);
+    m_phase = new QDoubleSpinBox(this);
+    m_phase->setObjectName(QStringLiteral("lensPhase"));
+    m_phase->setRange(-1, 1);
+    m_phase->setDecimals(3);
+    m_phase->setSingleStep(0.05);
+    m_fileDpi = new QDoubleSpinBox(this);
+    m_fileDpi->setObjectName(QStringLiteral("fileDpi"));
+    m_fileDpi->setRange(10, 10000);
+    m_fileDpi->setDecimals(1);
+    m_fileDpi->setValue(fileDpi);
+    m_fileDpi->setSuffix(QStringLiteral(" dpi"));
+    m_horizontal = new QCheckBox(QStringLiteral("横向光栅"), this);
+    m_horizontal->setObjectName(QStringLiteral("horizontalLenses"));
+    m_marks = new QCheckBox(QStringLiteral("套准标记"), this);
+    m_marks->setObjectName(QStringLiteral("registrationMarks"));
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("帧数"), m_frames);
+    form->addRow(QStringLiteral("光栅相位"), m_phase);
+    form->addRow(QStringLiteral("文件分辨率"), m_fileDpi);
+    form->addRow(m_horizontal);
+    form->addRow(m_marks);
+}
+
+int LenticularOptions::frames() const { return m_frames->value(); }
+double LenticularOptions::phase() const { return m_phase->value(); }
+double LenticularOptions::fileDpi() const { return m_fileDpi->value(); }
+bool LenticularOptions::horizontal() const { return m_horizontal->isChecked(); }
+bool LenticularOptions::marks() const { return m_marks->isChecked(); }
+
+LenticularOutput::LenticularOutput(const CVemoDoc& project)
+    : m_project(&project)
+{
+}
+
+QWidget* LenticularOutput::createOptions(QWidget* parent, double fileDpi)
+{
+    m_options = new LenticularOptions(fileDpi, parent);
+    return m_options;
+}
+
+PrintSettings LenticularOutput::settingsFor(const layoutpage::PageJob& job, double dpi) const
+{
+    PrintSettings s;
+    s.mode = job.outputMode == layoutpage::BySequence ? OutputMode::BySequence : OutputMode::ByLayer;
+    s.lens.lpi = lpiOf(job.gratingLpi);
+    s.lens.dpi = dpi;
+    if (m_options) {
+        s.lens.frames = m_options->frames();
+        s.lens.phase = m_options->phase();
+        s.lens.horizontal = m_options->horizontal();
+        s.marks = m_options->marks();
+    }
+    return s;
+}
+
+bool LenticularOutput::confirm(QWidget* owner, const PrintSettings& settings) const
+{
+    const QString question = pitchQuestion(effectiveLens(*m_project, settings));
+    return question.isEmpty() || prompter().askYesNo(owner, question);
+}
+
+bool LenticularOutput::print(QWidget* owner, QPrinter& printer, const layoutpage::PageJob& job, QString* message)
+{
+    message->clear();
+    const double dpi = printer.resolution();
+    const PrintSettings settings = settingsFor(job, dpi);
+    if (effectiveLens(*m_project, settings).frames < 1) {
+        *message = QString::fromUtf8(kNoFrames);
+        return false;
+    }
+    if (!confirm(owner, settings))
+        return false;
+    // The picture's top-left on whole device pixels, the marks around it.
+    const QPointF at = layoutpage::pictureRect(job, dpi, dpi).topLeft();
+    const int margin = printLayout(*m_project, settings).margin;
+    const QPoint origin(qRound(at.x()) - margin, qRound(at.y()) - margin);
+    bool began = false;
+    const PrintResult result = runWithProgress(
+        owner, QStringLiteral("正在打印……"), [&](const render::Progress& progress, const std::atomic<bool>* cancel) {
+            QPainter painter;
+            if (!painter.begin(&printer))
+                return PrintResult{PrintResult::Failed, QString::fromUtf8(kPrintFailed)};
+            began = true;
+            painter.setRenderHint(QPainter::LosslessImageRendering);
+            PainterSink sink(painter, origin);
+            PrintResult r = interlaceProject(*m_project, settings, sink, progress, cancel);
+            if (!r.ok())
+                printer.abort();
+            const bool ended = painter.end();
+            if (r.ok() && (!ended || printer.printerState() == QPrinter::Error))
+                r = {PrintResult::Failed, QString::fromUtf8(kPrintFailed)};
+            return r;
+        });
+    if (result.ok())
+        return true;
+    // A print into a file that did not finish leaves no file.
+    if (began && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        QFile::remove(printer.outputFileName());
+    if (result.status == PrintResult::Failed)
+        *message = result.message;
+    return false;
+}
+
+bool LenticularOutput::writeFile(QWidget* owner, const QString& path, double dpi, const layoutpage::PageJob& job,
+                                 QString* message)
+{
+    message->clear();
+    const PrintSettings settings = settingsFor(job, m_options ? m_options->fileDpi() : dpi);
+    if (effectiveLens(*m_project, settings).frames < 1) {
+        *message = QString::fromUtf8(kNoFrames);
+        return false;
+    }
+    std::unique_ptr<RowSink> sink = openFile(path);
+    if (!sink) {
+        *message = QString::fromUtf8(kWriteFailed);
+        return false;
+    }
+    if (!confirm(owner, settings))
+        return false;
+    const PrintResult result = runWithProgress(
+        owner, QStringLiteral("正在输出文件……"),
+        [&](const render::Progress& progress, const std::atomic<bool>* cancel) {
+            return interlaceProject(*m_project, settings, *sink, progress, cancel);
+        });
+    if (result.status == PrintResult::Failed)
+        *message = result.message;
+    return result.ok();
+}
+
+} // namespace lenticular

@@ -1,0 +1,65 @@
+#pragma once
+// What "打印" and "打印到文件" of the print layout preview make of a
+// lenticular project: the interlaced picture, by layer (the 3D picture) or
+// by sequence (a flip), at the printer's resolution on the laid-out page, or
+// at a chosen resolution in a TIFF, BMP or JPEG file. The frame count, lens
+// phase, lens direction, registration marks and file resolution are set in
+// a group of options the output adds to the dialog.
+
+#include <QGroupBox>
+#include <QPointer>
+
+#include "lenticular/interlacer.h"
+#include "print/pageoutput.h"
+
+class CVemoDoc;
+class QCheckBox;
+class QDoubleSpinBox;
+class QSpinBox;
+
+namespace lenticular {
+
+class LenticularOptions : public QGroupBox {
+    Q_OBJECT
+public:
+    LenticularOptions(double fileDpi, QWidget* parent);
+    int frames() const;
+    double phase() const;
+    double fileDpi() const;
+    bool horizontal() const;
+    bool marks() const;
+
+private:
+    QSpinBox* m_frames;
+    QDoubleSpinBox* m_phase;
+    QDoubleSpinBox* m_fileDpi;
+    QCheckBox* m_horizontal;
+    QCheckBox* m_marks;
+};
+
+class LenticularOutput : public PageOutput {
+public:
+    // The project is borrowed: the dialog and its progress window are
+    // modal, so no edit can reach it while a print is made (the frames'
+    // warps need its contours and spans, which a rendering snapshot leaves out).
+    explicit LenticularOutput(const CVemoDoc& project);
+
+    QWidget* createOptions(QWidget* parent, double fileDpi) override;
+    bool print(QWidget* owner, QPrinter& printer, const layoutpage::PageJob& job, QString* message) override;
+    // Writes the interlaced picture alone (with its marks), at the
+    // resolution chosen in the options.
+    bool writeFile(QWidget* owner, const QString& path, double dpi, const layoutpage::PageJob& job,
+                   QString* message) override;
+
+    // What a page job is printed with at dpi.
+    PrintSettings settingsFor(const layoutpage::PageJob& job, double dpi) const;
+
+private:
+    // Asks before a print whose lenses get fewer dots than frames.
+    bool confirm(QWidget* owner, const PrintSettings& settings) const;
+
+    const CVemoDoc* m_project;
+    QPointer<LenticularOptions> m_options;   // the dialog's child
+};
+
+} // namespace lenticular

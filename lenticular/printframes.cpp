@@ -1,0 +1,104 @@
+#include "lenticular/printframes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "contour/depthwarp.h"
+#include "frames/framesynth.h"
+#include "model/layer.h"
+#include "model/vemodoc.h"
+
+namespace lenticular {
+
+PrintFrames PrintFrames::byLayer(const CVemoDoc& doc, int frames)
+{
+    PrintFrames out;
+    out.m_count = std::max(0, frames);
+    out.m_canvasWidth = doc.canvasWidth;
+    for (const frames::FrameLayer& f : frames::frameLayers(doc.firstLayer)) {
+        Item item{f.layer, f.owner, 0};
+        if (f.layer->contour) {
+            // A warp that yields nothing leaves the layer out, as in the animation.
+            const QSize size = layerFrameSize(*f.owner, *f.layer);
+            if (size.isEmpty())
+                continue;
+            item.warpedHeight = size.height();
+        } else if (f.layer->leftImage.isNull()) {
+            continue;
+        }
+        out.m_items.push_back(item);
+    }
+    return out;
+}
+
+PrintFrames PrintFrames::bySequence(const CVemoDoc& doc)
+{
+    PrintFrames out;
+    out.m_sequence = true;
+    out.m_canvasWidth = doc.canvasWidth;
+    for (const Layer* layer = doc.lastLayer; layer; layer = layer->prev)
+        if (layer->visible)
+            out.m_items.push_back({layer, layer, 0});
+    out.m_count = int(out.m_items.size());
+    return out;
+}
+
+bool PrintFrames::isFixed() const
+{
+    return std::none_of(m_items.begin(), m_items.end(), [](const Item& i) { return i.warpedHeight > 0; });
+}
+
+QRectF PrintFrames::rectOf(const Item& item, int k) const
+{
+    const Layer& l = *item.layer;
+    const float x = m_sequence ? l.x : frames::frameX(l.x, l.depth, m_canvasWidth, k, m_count);
+    return QRectF(x, l.y, l.width, l.height);
+}
+
+FramePictures PrintFrames::pictures(int k, int y0, int y1, double dpiY) const
+{
+    FramePictures out;
+    if (m_sequence) {
+        if (k >= 0 && k < int(m_items.size()) && !m_items[size_t(k)].layer->leftImage.isNull())
+            out.placements.push_back({&m_items[size_t(k)].layer->leftImage, rectOf(m_items[size_t(k)], k)});
+        return out;
+    }
+    out.images.reserve(m_items.size());   // placements point into it
+    for (const Item& item : m_items) {
+        const QRectF rect = rectOf(item, k);
+        if (!item.warpedHeight) {
+            out.placements.push_back({&item.layer->leftImage, rect});
+            continue;
+        }
+        const int rows = item.warpedHeight;
+        const double top = rect.top() * dpiY, bottom = rect.bottom() * dpiY;
+        int from = 0, to = rows;
+        QRectF part = rect;
+        if (std::isfinite(top) && std::isfinite(bottom) && bottom > top) {
+            // The rows whose centres the layer covers within y0 … y1 − 1,
+            // and the warped rows they sample (two each, bilinear), with one
+            // row to spare on either side so that the part samples exactly
+            // as the whole picture would.
+            const double first = std::max<double>(y0, std::ceil(top - 0.5));
+            const double last = std::min<double>(y1, std::ceil(bottom - 0.5)) - 1;
+            if (last < first)
+                continue;
+            const double scale = rows / (bottom - top);
+            const double u0 = (first + 0.5 - top) * scale - 0.5, u1 = (last + 0.5 - top) * scale - 0.5;
+            from = int(std::clamp(std::floor(u0) - 1, 0.0, double(rows)));
+            to = int(std::clamp(std::floor(u1) + 3, 0.0, double(rows)));
+            if (from >= to)
+                continue;
+            const double rowHeight = rect.height() / rows;
+            part = QRectF(rect.x(), rect.y() + from * rowHeight, rect.width(), (to - from) * rowHeight);
+        }
+        QImage warped = renderLayerFrameRows(*item.owner, *item.layer, k, m_count - 1, from, to);
+        if (warped.isNull())
+            continue;
+        out.images.push_back(std::move(warped));
+        out.placements.push_back({&out.images.back(), part});
+    }
+    return out;
+}
+
+} // namespace lenticular

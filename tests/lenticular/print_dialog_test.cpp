@@ -1,0 +1,246 @@
+// The print layout preview with the lenticular output, on real widgets:
+// printing to PDF, writing files, the pitch question and cancelling.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/scriptedprompter.h"
+#include "lenticular/interlacer.h"
+#include "lenticular/lenticularoutput.h"
+#include "lenticular/marks.h"
+#include "model/imaging.h"
+#include "model/vemodoc.h"
+#include "print/previewdlg.h"
+#include "tests/contour/contourfixture.h"
+#include "tests/view/testlayers.h"
+
+using namespace lenticular;
+using testlayers::add;
+using testlayers::at;
+
+namespace {
+
+std::unique_ptr<QPrinter> pdfPrinter(const QString& path, int dpi, QSizeF inches)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    printer->setResolution(dpi);
+    printer->setPageLayout(QPageLayout(QPageSize(inches, QPageSize::Inch), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    return printer;
+}
+
+// A PDF page rendered by Ghostscript at dpi: it lays an image drawn one
+// pixel per device pixel down exactly (poppler resamples it a little).
+QImage rasteriseExactly(const QString& pdf, int dpi, QString* error)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("page.png"));
+    QProcess gs;
+    gs.start(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                                    QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=png16m"),
+                                    QStringLiteral("-r%1").arg(dpi), QStringLiteral("-sOutputFile=") + png, pdf});
+    if (!gs.waitForStarted()) {
+        *error = QStringLiteral("Ghostscript (gs) is not installed, see deps.sh");
+        return {};
+    }
+    gs.waitForFinished(300000);
+    if (gs.exitStatus() != QProcess::NormalExit || gs.exitCode() != 0) {
+        *error = QStringLiteral("gs failed: ") + QString::fromLocal8Bit(gs.readAllStandardError());
+        return {};
+    }
+    return img::decodeFile(png);
+}
+
+template <typename T>
+T* child(QWidget& parent, const char* name)
+{
+    T* w = parent.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+class PrintDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        doc.canvasWidth = 2;
+        doc.canvasHeight = 1.5f;
+        doc.lpi = 10;
+        add(doc, "back", {0, 0, 2, 1.5}, fixture::pattern(200, 150, 3), -30);
+        add(doc, "front", {0.4, 0.3, 1.0, 0.8}, fixture::pattern(100, 80, 120), 40);
+    }
+
+    // A dialog on a PDF printer of 4 × 3-inch paper at dpi, with the lenticular output.
+    std::unique_ptr<CPreviewDlg> dialog(int dpi, const QString& pdf)
+    {
+        auto d = std::make_unique<CPreviewDlg>(QImage(144, 108, QImage::Format_ARGB32), doc.canvasWidth,
+                                               doc.canvasHeight, doc.lpi, 0, pdfPrinter(pdf, dpi, QSizeF(4, 3)));
+        d->setOutput(&output);
+        d->show();
+        return d;
+    }
+
+    QTemporaryDir dir;
+    CVemoDoc doc;
+    LenticularOutput output{doc};
+};
+
+TEST_F(PrintDialogTest, PrintingToPdfPutsTheInterlacedFileOnThePage)
+{
+    const int dpi = 150;   // 15 dots under each of the 10 lenses per inch: one per frame
+    ScriptedPrompter prompts;
+    const QString file = dir.filePath("print.bmp");
+    {
+        auto d = dialog(dpi, dir.filePath("unused.pdf"));
+        child<QDoubleSpinBox>(*d, "fileDpi")->setValue(dpi);
+        child<QCheckBox>(*d, "registrationMarks")->setChecked(true);
+        child<QDoubleSpinBox>(*d, "lensPhase")->setValue(0.25);
+        prompts.answerSave(file);
+        QTest::mouseClick(child<QPushButton>(*d, "printToFile"), Qt::LeftButton);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+    }
+    const QImage interlaced = img::decodeFile(file);
+    ASSERT_FALSE(interlaced.isNull());
+    const int margin = markLayout(dpi).margin;
+    ASSERT_EQ(interlaced.size(), QSize(300 + 2 * margin, 225 + 2 * margin));
+
+    const QString pdf = dir.filePath("print.pdf");
+    {
+        auto d = dialog(dpi, pdf);
+        child<QCheckBox>(*d, "registrationMarks")->setChecked(true);
+        child<QDoubleSpinBox>(*d, "lensPhase")->setValue(0.25);
+        // The picture typed 1 inch in and 0.8 inch down.
+        for (auto [name, text] : {std::pair{"marginLeft", "1.00inch"}, std::pair{"marginTop", "0.80inch"}}) {
+            QLineEdit* edit = child<QLineEdit>(*d, name);
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+        }
+        QTest::mouseClick(child<QPushButton>(*d, "print"), Qt::LeftButton);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+        EXPECT_TRUE(prompts.messages().isEmpty()) << prompts.lastMessage().toStdString();
+    }
+    QString error;
+    const QImage page = rasteriseExactly(pdf, dpi, &error);
+    ASSERT_FALSE(page.isNull()) << error.toStdString();
+    ASSERT_EQ(page.size(), QSize(600, 450));
+    // The picture and its marks, rendered back at the print's resolution,
+    // are the file pixel for pixel.
+    const QImage printed = page.copy(150 - margin, 120 - margin, interlaced.width(), interlaced.height());
+    int differing = 0;
+    for (int y = 0; y < printed.height(); ++y)
+        for (int x = 0; x < printed.width(); ++x)
+            differing += (at(printed, x, y) & 0xFFFFFF) != (at(interlaced, x, y) & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(PrintDialogTest, TheDialogsChoicesReachThePicture)
+{
+    ScriptedPrompter prompts;
+    doc.reset();
+    doc.canvasWidth = 2;
+    doc.canvasHeight = 1.5f;
+    doc.lpi = 10;
+    add(doc, "red", {0, 0, 2, 1.5}, testlayers::solid(4, 4, 0xFFFF0000u));
+    add(doc, "hidden", {0, 0, 2, 1.5}, testlayers::solid(4, 4, 0xFF00FF00u))->visible = 0;
+    add(doc, "blue", {0, 0, 2, 1.5}, testlayers::solid(4, 4, 0xFF0000FFu));
+    // By sequence under horizontal lenses at 20 dpi: two dots a lens, one
+    // per visible top-level layer; frame 0, the last layer, at the bottom.
+    const QString file = dir.filePath("flip.bmp");
+    auto d = dialog(150, dir.filePath("p.pdf"));
+    child<QRadioButton>(*d, "bySequence")->click();
+    child<QCheckBox>(*d, "horizontalLenses")->setChecked(true);
+    child<QDoubleSpinBox>(*d, "fileDpi")->setValue(20);
+    prompts.answerSave(file);
+    QTest::mouseClick(child<QPushButton>(*d, "printToFile"), Qt::LeftButton);
+    ASSERT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(prompts.questions().isEmpty());
+    const QImage flip = img::decodeFile(file);
+    ASSERT_EQ(flip.size(), QSize(40, 30));
+    EXPECT_NEAR(img::dpiX(flip), 20, 0.1);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; x += 13)
+            ASSERT_EQ(at(flip, x, y), y % 2 ? 0xFF0000FFu : 0xFFFF0000u) << x << "," << y;
+}
+
+TEST_F(PrintDialogTest, TooFewDotsPerLensAsksFirst)
+{
+    ScriptedPrompter prompts;
+    const QString file = dir.filePath("blurred.tif");
+    auto d = dialog(100, dir.filePath("p.pdf"));
+    child<QDoubleSpinBox>(*d, "fileDpi")->setValue(100);   // 10 dots for 15 frames
+    prompts.answerSave(file);
+    prompts.answerYesNo(false);
+    QTest::mouseClick(child<QPushButton>(*d, "printToFile"), Qt::LeftButton);
+    EXPECT_EQ(prompts.questions(),
+              QStringList{QString::fromUtf8("每条光栅只有 10.0 个打印点，少于 15 帧，图像会模糊。是否继续？")});
+    EXPECT_TRUE(prompts.messages().isEmpty());   // a No is no failure
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(QFile::exists(file));
+
+    child<QSpinBox>(*d, "frameCount")->setValue(8);   // 10 dots for 8 frames: no question
+    prompts.answerSave(file);
+    QTest::mouseClick(child<QPushButton>(*d, "printToFile"), Qt::LeftButton);
+    EXPECT_EQ(prompts.questions().size(), 1);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST_F(PrintDialogTest, CancellingTheProgressLeavesNoFile)
+{
+    ScriptedPrompter prompts;
+    for (const char* name : {"big.tif", "big.pdf"}) {
+        const bool pdf = QString::fromLatin1(name).endsWith(".pdf");
+        const QString path = dir.filePath(name);
+        doc.canvasWidth = 30;   // large enough to be stopped while it runs
+        doc.canvasHeight = 20;
+        auto d = dialog(300, pdf ? path : dir.filePath("p.pdf"));
+        child<QDoubleSpinBox>(*d, "fileDpi")->setValue(300);
+        // Stop as soon as the progress window shows.
+        QTimer watch;
+        bool cancelled = false;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible() && !cancelled) {
+                    cancelled = true;
+                    p->cancel();
+                }
+        });
+        watch.start(20);
+        if (!pdf)
+            prompts.answerSave(path);
+        QTest::mouseClick(child<QPushButton>(*d, pdf ? "print" : "printToFile"), Qt::LeftButton);
+        watch.stop();
+        EXPECT_TRUE(cancelled) << name;
+        EXPECT_TRUE(d->isVisible()) << name;
+        EXPECT_TRUE(prompts.messages().isEmpty()) << name;
+        EXPECT_FALSE(QFile::exists(path)) << name;
+    }
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,5 +1,6 @@
 #include "cli/command.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -42,17 +43,28 @@ bool Parser::parse(const QStringList& arguments, int* exitCode, int minPositiona
         return false;
     }
     if (isSet(QStringLiteral("help"))) {
-        std::fputs(qPrintable(helpText()), stdout);
+        std::fputs(qPrintable(usageText()), stdout);
         *exitCode = 0;
         return false;
     }
     const int n = positionalArguments().size();
     if (n < minPositional || (maxPositional >= 0 && n > maxPositional)) {
-        std::fprintf(stderr, "vemo-cli %s: wrong number of arguments\n\n%s", qPrintable(m_command), qPrintable(helpText()));
+        std::fprintf(stderr, "vemo-cli %s: wrong number of arguments\n\n%s", qPrintable(m_command), qPrintable(usageText()));
         *exitCode = 2;
         return false;
     }
     return true;
+}
+
+QString Parser::usageText() const
+{
+    // Qt names the program after argv[0]; the usage line should show the command.
+    QString text = helpText();
+    const QString program = QCoreApplication::arguments().value(0);
+    const int at = text.indexOf(program);
+    if (at >= 0 && at < text.indexOf(QLatin1Char('\n')))
+        text.replace(at, program.size(), QStringLiteral("vemo-cli ") + m_command);
+    return text;
 }
 
 int fail(const QString& message)

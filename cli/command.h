@@ -29,6 +29,8 @@ public:
     Parser(const QString& command, const QString& description);
     bool parse(const QStringList& arguments, int* exitCode, int minPositional, int maxPositional);
     QString commandName() const { return m_command; }
+    // The help text with "vemo-cli COMMAND" as the program.
+    QString usageText() const;
 
 private:
     QString m_command;

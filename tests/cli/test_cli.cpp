@@ -87,7 +87,7 @@ TEST(Cli, EveryCommandHasHelp)
         const QString name = QString::fromUtf8(line.trimmed().split(' ').first());
         const CliResult help = runCli({name, "--help"});
         EXPECT_EQ(help.exitCode, 0) << name.toStdString();
-        EXPECT_TRUE(help.out.contains("Usage")) << name.toStdString();
+        EXPECT_TRUE(help.out.startsWith("Usage: vemo-cli " + name.toUtf8() + " ")) << name.toStdString();
         ++commands;
     }
     EXPECT_GE(commands, 3);

@@ -6,10 +6,10 @@
 
 #include <cmath>
 
+#include "lenticular/rowsink.h"
 #include "model/encoder.h"
 #include "model/imaging.h"
 #include "model/vemodoc.h"
-#include "print/tiffwrite.h"
 
 namespace layoutpage {
 
@@ -72,28 +72,24 @@ QImage renderPage(const PageJob& job, double dpi)
 FileResult writePageFile(const PageJob& job, const QString& path, double dpi)
 {
     FileResult result;
-    const QString ending = pathEnding(path, 4);
-    const bool tiff = ending == QLatin1String(".tif") || pathEnding(path, 5) == QLatin1String(".tiff");
-    const QByteArray mime = tiff ? QByteArray() : mimeTypeForPath(path);
-    if (!tiff && mime != "image/bmp" && mime != "image/jpeg") {
+    // The same writers as the interlaced prints: resolution stored, written
+    // aside and renamed, so a failure leaves no half file.
+    std::unique_ptr<lenticular::RowSink> sink = lenticular::openFile(path);
+    if (!sink) {
         result.message = QString::fromUtf8(kBadEnding);
         return result;
     }
-    const QImage page = renderPage(job, dpi);
+    const QImage rendered = renderPage(job, dpi);
+    const QImage page = rendered.isNull() ? QImage() : rendered.convertToFormat(QImage::Format_RGB32);
     if (page.isNull()) {
         result.message = QString::fromUtf8(kNoMemoryText);
         return result;
     }
-    if (tiff) {
-        result.ok = tiffwrite::writeRgb(page, path, dpi);
-    } else {
-        // Written aside and renamed, so a failure leaves no half file.
-        QSaveFile file(path);
-        result.ok = file.open(QIODevice::WriteOnly) && img::encode(page, &file, mime, mime == "image/jpeg" ? 100 : -1) &&
-                    file.commit();
-    }
+    result.ok = sink->begin(page.width(), page.height(), dpi)
+             && sink->write(reinterpret_cast<const QRgb*>(page.constBits()), page.bytesPerLine(), page.height())
+             && sink->finish();
     if (!result.ok)
-        result.message = QString::fromUtf8(kWriteError);
+        result.message = sink->message().isEmpty() ? QString::fromUtf8(kWriteError) : sink->message();
     return result;
 }
 

@@ -305,7 +305,7 @@ TEST(PreviewDialog, PrintToFileWritesThePictureAtItsMargins)
     // A place that cannot be written: reported, the dialog stays.
     prompts.answerSave(dir.filePath("no/such/page.bmp"));
     QTest::mouseClick(child<QPushButton>(dialog, "printToFile"), Qt::LeftButton);
-    EXPECT_EQ(prompts.lastMessage(), QString::fromUtf8("文件保存失败！"));
+    EXPECT_TRUE(prompts.lastMessage().startsWith(QString::fromUtf8("文件保存失败！"))) << prompts.lastMessage().toStdString();
     EXPECT_TRUE(dialog.isVisible());
 
     const QString path = dir.filePath("page.bmp");

@@ -139,7 +139,7 @@ TEST(LayoutPage, FailedWritesLeaveNoFile)
     for (const char* name : {"no/page.bmp", "no/page.tif"}) {
         r = layoutpage::writePageFile(job(), dir.filePath(QString::fromLatin1(name)), 100);
         EXPECT_FALSE(r.ok) << name;
-        EXPECT_EQ(r.message, QString::fromUtf8("文件保存失败！"));
+        EXPECT_TRUE(r.message.startsWith(QString::fromUtf8("文件保存失败！"))) << r.message.toStdString();
     }
     PageJob noPaper = job();
     noPaper.paperWidth = 0;

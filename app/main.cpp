@@ -1,9 +1,11 @@
 #include <QApplication>
 
 #include "app/vemoapp.h"
+#include "model/runtimedir.h"
 
 int main(int argc, char** argv)
 {
+    ensureRuntimeDir();
     QApplication application(argc, argv);
     CVemoApp::setIdentity();
     CVemoApp app;

@@ -1,16 +1,13 @@
 // vemo-cli: batch use of the Vemo core. Every picture the program makes can
 // be written to a file from here.
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "cli/command.h"
+#include "model/runtimedir.h"
 
 namespace {
 void usage(FILE* out)
@@ -27,13 +24,7 @@ int main(int argc, char** argv)
     // Fonts and painting need a GUI application, but never a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        // Qt warns on every start without one; a private folder of our own quiets it.
-        const QByteArray dir = QDir::tempPath().toUtf8() + "/vemo-runtime-" + QByteArray::number(getuid());
-        if (QDir().mkpath(QString::fromUtf8(dir)))
-            QFile::setPermissions(QString::fromUtf8(dir), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", dir);
-    }
+    ensureRuntimeDir();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("vemo-cli"));
     const QStringList args = QGuiApplication::arguments().mid(1);

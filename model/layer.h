@@ -53,13 +53,3 @@ struct Layer {
     int32_t spanCount() const { return int32_t(spans.size()); }
     bool isSubLayer() const { return !ownerName.isEmpty(); }
 };
-
-// Bounding rectangle of a span list in owner pixels: every x and x + shift,
-// every y. Empty for no spans.
-struct SpanBox {
-    int left = 0, top = 0, right = -1, bottom = -1;
-    int width() const { return right - left + 1; }
-    int height() const { return bottom - top + 1; }
-    bool isEmpty() const { return right < left || bottom < top; }
-};
-SpanBox spanBox(const std::vector<Span>& spans);

@@ -186,22 +186,3 @@ QString pathEnding(const QString& path, int n)
 {
     return path.toLower().right(n);
 }
-
-SpanBox spanBox(const std::vector<Span>& spans)
-{
-    SpanBox box;
-    bool first = true;
-    for (const Span& s : spans) {
-        const int a = std::min(s.x, s.x + s.shift), b = std::max(s.x, s.x + s.shift);
-        if (first) {
-            box = {a, s.y, b, s.y};
-            first = false;
-            continue;
-        }
-        box.left = std::min(box.left, a);
-        box.right = std::max(box.right, b);
-        box.top = std::min(box.top, s.y);
-        box.bottom = std::max(box.bottom, s.y);
-    }
-    return box;
-}

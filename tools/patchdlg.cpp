@@ -111,7 +111,7 @@ CPatch::CPatch(QImage image, QWidget* parent) : QDialog(parent), m_image(std::mo
 
     m_checker = checkerTile();
     if (m_image.isNull() || m_checker.isNull()) {
-        m_outOfMemory = true;
+        m_memory.raise();
     } else {
         // The worker copies the picture and builds the brush for zoom 1.
         m_worker = std::make_unique<PatchWorker>(m_image, inputs());
@@ -121,7 +121,7 @@ CPatch::CPatch(QImage image, QWidget* parent) : QDialog(parent), m_image(std::mo
     if (m_worker) {
         m_worker->waitIdle();
         if (!m_worker->hasPixels())
-            m_outOfMemory = true;
+            m_memory.raise();
     }
 }
 
@@ -155,13 +155,7 @@ void CPatch::done(int result)
 void CPatch::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (m_outOfMemory && !m_memoryReported) {
-        m_memoryReported = true;
-        QTimer::singleShot(0, this, [this] {
-            prompter().message(this, QStringLiteral("内存不足！请升级你的电脑内存！"));
-            showMinimized();
-        });
-    }
+    m_memory.showOnce(this, QStringLiteral("内存不足！请升级你的电脑内存！"));
 }
 
 void CPatch::resizeEvent(QResizeEvent* event)
@@ -187,7 +181,7 @@ void CPatch::layoutFor(int cx, int cy)
     setScrollBars();
     m_view = img::create(s.viewWidth, s.viewHeight);
     if (m_view.isNull())
-        m_outOfMemory = true;
+        m_memory.raise();
     Redraw(true);
 }
 

@@ -6,6 +6,8 @@
 // checkerboard so that transparent parts show.
 
 #include <QDialog>
+
+#include "tools/memorynotice.h"
 #include <QImage>
 #include <QRgb>
 
@@ -99,8 +101,7 @@ private:
     QImage m_checker;
     State s;
     std::unique_ptr<PatchWorker> m_worker;
-    bool m_outOfMemory = false;
-    bool m_memoryReported = false;
+    MemoryNotice m_memory;
 
     ImageFrame* m_frame = nullptr;
     QButtonGroup* m_modes = nullptr;

@@ -72,7 +72,7 @@ CPhotoRevise::CPhotoRevise(Layer& layer, QWidget* parent)
     s.controlPoints = photo::startGrid(m_wL, m_hL);
     m_corrected = photo::startCorrected(layer.rightImage, m_wL, m_hL);
     if (m_corrected.isNull())
-        m_outOfMemory = true;
+        m_memory.raise();
 
     resize(1030, 560);
     layoutFor(width(), height(), true);
@@ -85,14 +85,7 @@ QWidget* CPhotoRevise::frame() const { return m_frame; }
 void CPhotoRevise::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (m_outOfMemory && !m_memoryReported) {
-        m_memoryReported = true;
-        // The dialog stays open, minimized, so the user can restore and cancel it.
-        QTimer::singleShot(0, this, [this] {
-            prompter().message(this, QStringLiteral("内存申请错误！"));
-            showMinimized();
-        });
-    }
+    m_memory.showOnce(this, QStringLiteral("内存申请错误！"));
 }
 
 void CPhotoRevise::resizeEvent(QResizeEvent* event)
@@ -117,7 +110,7 @@ void CPhotoRevise::layoutFor(int cx, int cy, bool start)
     m_view = img::create(s.sideBySide ? 2 * s.viewWidth : s.viewWidth, s.viewHeight);
     m_grid = img::create(s.sideBySide ? s.viewWidth : std::max(s.viewWidth / 2, 1), s.viewHeight);
     if (m_view.isNull() || m_grid.isNull())
-        m_outOfMemory = true;
+        m_memory.raise();
 
     if (start) {
         // Centred; an image smaller than the pane gets a negative offset.

@@ -5,6 +5,8 @@
 // lines. Only OK writes the corrected image back into the layer.
 
 #include <QDialog>
+
+#include "tools/memorynotice.h"
 #include <QImage>
 
 #include "tools/photocorrection.h"
@@ -79,8 +81,7 @@ private:
     QImage m_corrected;
     QImage m_grid;
     QImage m_view;
-    bool m_outOfMemory = false;
-    bool m_memoryReported = false;
+    MemoryNotice m_memory;
 
     ImageFrame* m_frame = nullptr;
     QScrollBar* m_hbar = nullptr;

@@ -1,0 +1,17 @@
+#include "tools/memorynotice.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include "app/prompter.h"
+
+void MemoryNotice::showOnce(QDialog* dialog, const QString& text)
+{
+    if (!m_raised || m_shown)
+        return;
+    m_shown = true;
+    QTimer::singleShot(0, dialog, [dialog, text] {
+        prompter().message(dialog, text);
+        dialog->showMinimized();
+    });
+}

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "contour/depthmapwarp.h"
 #include "model/imaging.h"
 #include "model/layer.h"
 #include "view/scaledraw.h"
@@ -107,7 +108,16 @@ int ComputeFrames(FrameJob& job)
             }
             if (image->isNull())
                 continue;
-            placements.push_back({image, QRectF(frameX(p.x, p.depth, job.canvasWidth, k, n), p.y, p.width, p.height)});
+            const QRectF rect(frameX(p.x, p.depth, job.canvasWidth, k, n), p.y, p.width, p.height);
+            if (!p.depthMap.isNull()) {
+                // The map's relief adds to the contour's, on the picture the frame shows.
+                mapwarp::Placed mapped =
+                    mapwarp::warpPlaced(*image, 0, image->height(), rect, p.depthMap, job.canvasWidth, k, n - 1);
+                if (!mapped.image.isNull())
+                    placements.push_back(render::Placement::holding(std::move(mapped.image), mapped.rect));
+                continue;
+            }
+            placements.push_back({image, rect});
         }
         // A frame that runs out of memory while drawing is kept as far as it got.
         render::drawPlacements(placements, target, 0x00000000u);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contour/depthmapwarp.h"
 #include "contour/depthwarp.h"
 #include "frames/framesynth.h"
 #include "model/layer.h"
@@ -23,8 +24,11 @@ PrintFrames PrintFrames::byLayer(const CVemoDoc& doc, int frames)
             if (size.isEmpty())
                 continue;
             item.warpedHeight = size.height();
+            item.contoured = true;
         } else if (f.layer->leftImage.isNull()) {
             continue;
+        } else if (!f.layer->depthMap.isNull()) {
+            item.warpedHeight = f.layer->leftImage.height();
         }
         out.m_items.push_back(item);
     }
@@ -92,9 +96,24 @@ FramePictures PrintFrames::pictures(int k, int y0, int y1, double dpiY) const
             const double rowHeight = rect.height() / rows;
             part = QRectF(rect.x(), rect.y() + from * rowHeight, rect.width(), (to - from) * rowHeight);
         }
-        QImage warped = renderLayerFrameRows(*item.owner, *item.layer, k, m_count - 1, from, to);
+        QImage warped;
+        if (item.contoured) {
+            warped = renderLayerFrameRows(*item.owner, *item.layer, k, m_count - 1, from, to);
+        } else {
+            // The rows of the picture itself, without a copy.
+            const QImage& left = item.layer->leftImage;
+            warped = QImage(left.constScanLine(from), left.width(), to - from, left.bytesPerLine(), left.format());
+        }
         if (warped.isNull())
             continue;
+        if (!item.layer->depthMap.isNull()) {
+            mapwarp::Placed mapped = mapwarp::warpPlaced(warped, from, rows, part, item.layer->depthMap, m_canvasWidth,
+                                                         k, m_count - 1);
+            if (mapped.image.isNull())
+                continue;
+            out.placements.push_back(render::Placement::holding(std::move(mapped.image), mapped.rect));
+            continue;
+        }
         out.images.push_back(std::move(warped));
         out.placements.push_back({&out.images.back(), part});
     }

@@ -46,6 +46,7 @@ private:
         const Layer* layer = nullptr;
         const Layer* owner = nullptr;   // for the depth warp
         int warpedHeight = 0;           // rows of the warped picture; 0 when not warped
+        bool contoured = false;         // warped by its contour
     };
     QRectF rectOf(const Item& item, int k) const;
 

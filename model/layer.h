@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "contour/contourset.h"
+#include "model/depthmap.h"
 
 struct Span {
     int32_t x = 0;
@@ -45,6 +46,7 @@ struct Layer {
     QImage rightImage;                           // null when absent
     std::unique_ptr<ContourSet> contour;         // null when absent
     std::vector<Span> spans;                     // empty when absent
+    DepthMap depthMap;                           // null picture when absent
 
     Layer* prev = nullptr;
     Layer* next = nullptr;

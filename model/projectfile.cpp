@@ -23,7 +23,7 @@ constexpr int kSpanSize = 12;
 
 enum Tag : uint16_t {
     TagName = 0, TagOwner = 1, TagDepth = 2, TagKind = 3, TagRect = 4, TagVisible = 6,
-    TagLeftImage = 16, TagRightImage = 17, TagContour = 18, TagSpans = 20,
+    TagLeftImage = 16, TagRightImage = 17, TagContour = 18, TagSpans = 20, TagDepthMap = 21,
 };
 
 // ---------------------------------------------------------------- writing
@@ -128,6 +128,13 @@ void writeLayer(Writer& w, const Layer& layer)
             w.value<qint32>(s.y);
             w.value<qint32>(s.shift);
         }
+    }
+    // Last of the layer's items, so a project without maps is written as before.
+    if (!layer.depthMap.isNull()) {
+        w.tag(TagDepthMap);
+        w.value<qint32>(layer.depthMap.near);
+        w.value<qint32>(layer.depthMap.far);
+        w.image(layer.depthMap.picture);
     }
 }
 
@@ -330,6 +337,24 @@ Step readSpans(Reader& r, Layer& layer)
     return Step::Ok;
 }
 
+// A map keeps its grey depth (8 or 16 bits); any other picture is damage.
+Step readDepthMap(Reader& r, Layer& layer)
+{
+    DepthMap map;
+    quint32 count;
+    if (!r.value(map.near) || !r.value(map.far) || !r.value(count) || count > r.remaining())
+        return Step::Damaged;
+    QByteArray block;
+    if (!r.bytes(block, count))
+        return Step::NoMemory;
+    bool noMemory = false;
+    map.picture = img::decodeGreyBytes(block, &noMemory);
+    if (map.picture.isNull())
+        return noMemory ? Step::NoMemory : Step::Damaged;
+    layer.depthMap = std::move(map);
+    return Step::Ok;
+}
+
 void link(CVemoDoc& doc, Layer* layer)
 {
     if (!doc.lastLayer) {
@@ -397,6 +422,9 @@ LoadResult readLayers(Reader& r, CVemoDoc& doc, const Options& opt)
             break;
         case TagSpans:
             step = readSpans(r, *current);
+            break;
+        case TagDepthMap:
+            step = readDepthMap(r, *current);
             break;
         default:
             return stop(damaged);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "model/imaging.h"
+#include "model/psddepth.h"
 #include "model/vemodoc.h"
 #include "psdreader/lamelo.h"
 
@@ -106,6 +107,8 @@ bool importPsd(CVemoDoc& doc, const QString& path, QString* message)
         sub->height = float(h / kPsdPixelsPerInch);
         subLayers.push_back(std::move(sub));
     }
+
+    psddepth::attachDepthMaps(subLayers, kPsdPixelsPerInch);
 
     const bool wasEmpty = doc.firstLayer == nullptr;
     Layer* owner = group.release();

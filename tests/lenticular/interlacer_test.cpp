@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "contour/depthmapwarp.h"
 #include "contour/depthwarp.h"
 #include "contour/separation.h"
 #include "frames/framesynth.h"
@@ -111,8 +112,14 @@ QImage referencePrint(const CVemoDoc& doc, const LensSettings& lens)
                 keep.push_back(renderLayerFrame(*item.owner, l, k, lens.frames - 1));
                 image = &keep.back();
             }
-            placements.push_back(
-                {image, QRectF(frames::frameX(l.x, l.depth, doc.canvasWidth, k, lens.frames), l.y, l.width, l.height)});
+            const QRectF rect(frames::frameX(l.x, l.depth, doc.canvasWidth, k, lens.frames), l.y, l.width, l.height);
+            if (!l.depthMap.isNull()) {
+                mapwarp::Placed p = mapwarp::warpPlaced(*image, 0, image->height(), rect, l.depthMap, doc.canvasWidth, k,
+                                                        lens.frames - 1);
+                placements.push_back(render::Placement::holding(p.image, p.rect));
+                continue;
+            }
+            placements.push_back({image, rect});
         }
         EXPECT_TRUE(render::drawPlacements(placements, render::RenderTarget::of(f, lens.dpi, lens.dpi), 0xFF000000u));
         frames.push_back(f);
@@ -158,7 +165,7 @@ protected:
     CVemoDoc doc;
 };
 
-TEST_F(ByLayerTest, BandsAndColumnsGiveTheSamePrintAsWholeFrames)
+void expectBandsMatchWholeFrames(const CVemoDoc& doc)
 {
     for (bool horizontal : {false, true}) {
         PrintSettings s = settingsOf(OutputMode::ByLayer, 7.3, 40, 5, horizontal);
@@ -172,6 +179,22 @@ TEST_F(ByLayerTest, BandsAndColumnsGiveTheSamePrintAsWholeFrames)
         EXPECT_EQ(differing(banded, reference, 1), 0) << "horizontal " << horizontal;
         EXPECT_LT(differing(banded, reference, 0), 240 * 360 / 100);
     }
+}
+
+TEST_F(ByLayerTest, BandsAndColumnsGiveTheSamePrintAsWholeFrames)
+{
+    expectBandsMatchWholeFrames(doc);
+}
+
+TEST_F(ByLayerTest, DepthMappedLayersBandLikeWholeFrames)
+{
+    // A map on a plain layer and one on the contoured region (the two reliefs add).
+    Layer* nearLayer = doc.firstLayer->next;
+    Layer* region = doc.lastLayer->firstChild;
+    ASSERT_EQ(nearLayer->name, "near");
+    nearLayer->depthMap = {depthmap::radialRamp({40, 40}, {0.5, 0.5}, 0.5), 15, -5};
+    region->depthMap = {depthmap::linearRamp({30, 20}, 30), -8, 8};
+    expectBandsMatchWholeFrames(doc);
 }
 
 TEST_F(ByLayerTest, FramesFollowTheShiftRule)

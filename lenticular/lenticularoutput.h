@@ -30,7 +30,7 @@ public:
     bool horizontal() const;
     bool marks() const;
 
-signals:
+Q_SIGNALS:
     // The frame count changed, and with it the frame the print is seen as.
     void framesChanged();
 

@@ -48,7 +48,6 @@ bool PrintFrames::isFixed() const
     return std::none_of(m_items.begin(), m_items.end(), [](const Item& i) { return i.warpedHeight > 0; });
 }
 
-
 FramePictures PrintFrames::pictures(int k, int y0, int y1, double dpiY) const
 {
     FramePictures out;

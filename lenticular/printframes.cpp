@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "contour/depthwarp.h"
-#include "frames/framesynth.h"
+#include "frames/viewpoint.h"
 #include "model/layer.h"
 #include "model/vemodoc.h"
 
@@ -23,7 +23,7 @@ PrintFrames PrintFrames::byLayer(const CVemoDoc& doc, int frames)
             if (size.isEmpty())
                 continue;
             item.warpedHeight = size.height();
-        } else if (f.layer->leftImage.isNull()) {
+        } else if (f.layer->leftImage.isNull() && f.layer->rightImage.isNull()) {
             continue;
         }
         out.m_items.push_back(item);
@@ -48,26 +48,24 @@ bool PrintFrames::isFixed() const
     return std::none_of(m_items.begin(), m_items.end(), [](const Item& i) { return i.warpedHeight > 0; });
 }
 
-QRectF PrintFrames::rectOf(const Item& item, int k) const
-{
-    const Layer& l = *item.layer;
-    const float x = m_sequence ? l.x : frames::frameX(l.x, l.depth, m_canvasWidth, k, m_count);
-    return QRectF(x, l.y, l.width, l.height);
-}
-
 FramePictures PrintFrames::pictures(int k, int y0, int y1, double dpiY) const
 {
     FramePictures out;
     if (m_sequence) {
-        if (k >= 0 && k < int(m_items.size()) && !m_items[size_t(k)].layer->leftImage.isNull())
-            out.placements.push_back({&m_items[size_t(k)].layer->leftImage, rectOf(m_items[size_t(k)], k)});
+        if (k >= 0 && k < int(m_items.size())) {
+            const Layer& l = *m_items[size_t(k)].layer;
+            if (!l.leftImage.isNull())
+                out.placements.push_back({&l.leftImage, QRectF(l.x, l.y, l.width, l.height)});
+        }
         return out;
     }
     out.images.reserve(m_items.size());   // placements point into it
     for (const Item& item : m_items) {
-        const QRectF rect = rectOf(item, k);
-        if (!item.warpedHeight) {
-            out.placements.push_back({&item.layer->leftImage, rect});
+        const frames::ViewpointLayer v = frames::viewpointLayer({item.layer, item.owner}, m_canvasWidth, k, m_count);
+        const QRectF rect = v.rect;
+        if (v.picture != frames::LayerPicture::Warped) {
+            if (!v.image->isNull())
+                out.placements.push_back({v.image, rect});
             continue;
         }
         const int rows = item.warpedHeight;

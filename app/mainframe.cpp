@@ -264,7 +264,12 @@ bool CMainFrame::documentCommand(CVemoDoc* doc, int id)
 bool CMainFrame::frameCommand(int id)
 {
     switch (id) {
-    case cmd::TestPage: printcommands::runTestPage(this); return true;
+    case cmd::TestPage: {
+        // The test page calibrates the sheet of the project in hand.
+        const CVemoView* view = activeView();
+        printcommands::runTestPage(this, view && view->document() ? view->document()->lpi : 0.0f);
+        return true;
+    }
     case cmd::Help: openHelp(); return true;
     case cmd::NewWindow:
         if (CVemoView* v = activeView())

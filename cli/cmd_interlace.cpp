@@ -41,7 +41,8 @@ int run(const QStringList& arguments)
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("project file (.vmx)"));
     parser.addOption({QStringLiteral("lpi"), QStringLiteral("lenses per inch (default: the project's)"), QStringLiteral("L")});
     parser.addOption({QStringLiteral("dpi"), QStringLiteral("printer dots per inch"), QStringLiteral("D")});
-    parser.addOption({QStringLiteral("frames"), QStringLiteral("viewpoints for --mode layer, 2 to 60 (default 15)"),
+    parser.addOption({QStringLiteral("frames"),
+                      QStringLiteral("viewpoints for --mode layer, 2 to 60 (default: the dots under a lens, dpi / lpi)"),
                       QStringLiteral("N")});
     parser.addOption({QStringLiteral("mode"), QStringLiteral("layer or sequence"), QStringLiteral("MODE")});
     parser.addOption({QStringLiteral("phase"), QStringLiteral("shifts the lenses by this part of a lens (e.g. 0.25)"),
@@ -72,7 +73,6 @@ int run(const QStringList& arguments)
     if (parser.isSet(QStringLiteral("lpi"))
         && (!readNumber(parser.value(QStringLiteral("lpi")), &settings.lens.lpi) || !(settings.lens.lpi > 0)))
         return cli::fail(QStringLiteral("interlace: --lpi takes a positive number"));
-    settings.lens.frames = lenticular::kDefaultFrames;
     if (parser.isSet(QStringLiteral("frames"))) {
         bool ok = false;
         settings.lens.frames = parser.value(QStringLiteral("frames")).toInt(&ok);
@@ -103,6 +103,8 @@ int run(const QStringList& arguments)
         return cli::fail(message);
     if (!parser.isSet(QStringLiteral("lpi")))
         settings.lens.lpi = lenticular::lpiOf(doc.lpi);
+    if (!parser.isSet(QStringLiteral("frames")))
+        settings.lens.frames = lenticular::defaultFrames(settings.lens.dpi, settings.lens.lpi);
     if (width > 0) {
         // As the grating panel does when the content follows the canvas.
         viewgeo::ScaleAllLayers(doc, float(doc.canvasWidth / width), float(doc.canvasHeight / height));

@@ -109,7 +109,8 @@ int run(const QStringList& arguments)
         return cli::fail(QString::fromUtf8(testpage::kBadLpiText));
 
     const QString path = parser.value(output);
-    const QString name = parser.isSet(printer) ? parser.value(printer) : fileNameOf(path);
+    // A bare file name is its own name: the page names where it went.
+    const QString name = parser.isSet(printer) ? parser.value(printer) : QFileInfo(path).fileName();
     const QString ending = pathEnding(path, 4);
     QString why;
     bool ok = false;

@@ -46,33 +46,6 @@ FrameSize frameSize(float canvasWidth, float canvasHeight)
     return size;
 }
 
-double FrameShift(int depth, float canvasWidth, int k, int n)
-{
-    if (n <= 1)
-        return 0.0;
-    return ((double(depth) * double(canvasWidth)) * double(k)) / (double(n - 1) * 200.0);
-}
-
-float frameX(float x, int depth, float canvasWidth, int k, int n)
-{
-    return float(FrameShift(depth, canvasWidth, k, n) + double(x));
-}
-
-std::vector<FrameLayer> frameLayers(const Layer* firstLayer)
-{
-    std::vector<FrameLayer> out;
-    for (const Layer* top = firstLayer; top; top = top->next) {
-        if (top->firstChild) {
-            for (const Layer* sub = top->firstChild; sub; sub = sub->next)
-                if (sub->visible)
-                    out.push_back({sub, top});
-        } else if (top->visible) {
-            out.push_back({top, top});
-        }
-    }
-    return out;
-}
-
 int ComputeFrames(FrameJob& job)
 {
     auto report = [&job](int percent, int code) {
@@ -100,24 +73,23 @@ int ComputeFrames(FrameJob& job)
         std::vector<render::Placement> placements;
         placements.reserve(drawn.size());
         for (const FrameLayer& item : drawn) {
-            const Layer& p = *item.layer;
-            const QImage* image = &p.leftImage;
-            if (p.contour) {
-                warped.push_back(warp(*item.owner, p, k, n - 1));
+            const ViewpointLayer v = viewpointLayer(item, job.canvasWidth, k, n);
+            const QImage* image = v.image;
+            if (v.picture == LayerPicture::Warped) {
+                warped.push_back(warp(*v.owner, *v.layer, k, n - 1));
                 image = &warped.back();
             }
             if (image->isNull())
                 continue;
-            const QRectF rect(frameX(p.x, p.depth, job.canvasWidth, k, n), p.y, p.width, p.height);
-            if (!p.depthMap.isNull()) {
+            if (!v.layer->depthMap.isNull()) {
                 // The map's relief adds to the contour's, on the picture the frame shows.
-                mapwarp::Placed mapped =
-                    mapwarp::warpPlaced(*image, 0, image->height(), rect, p.depthMap, job.canvasWidth, k, n - 1);
+                mapwarp::Placed mapped = mapwarp::warpPlaced(*image, 0, image->height(), v.rect, v.layer->depthMap,
+                                                             job.canvasWidth, k, n - 1);
                 if (!mapped.image.isNull())
                     placements.push_back(render::Placement::holding(std::move(mapped.image), mapped.rect));
                 continue;
             }
-            placements.push_back({image, rect});
+            placements.push_back({image, v.rect});
         }
         // A frame that runs out of memory while drawing is kept as far as it got.
         render::drawPlacements(placements, target, 0x00000000u);

@@ -1,8 +1,7 @@
 #pragma once
 // The frame sequence: the project seen from N viewpoints, from the left
 // view (frame 0) to the right view (frame N − 1), as small previews for the
-// animation window. Every layer moves by the frame shift rule; a layer with
-// a contour set is also warped for its frame by the depth warp.
+// animation window, each drawn by the viewpoint rule (frames/viewpoint.h).
 
 #include <QImage>
 
@@ -10,6 +9,8 @@
 #include <functional>
 #include <thread>
 #include <vector>
+
+#include "frames/viewpoint.h"
 
 struct Layer;
 
@@ -27,21 +28,6 @@ struct FrameSize {
     float resolution = 0;
 };
 FrameSize frameSize(float canvasWidth, float canvasHeight);
-
-// How far frame k of n moves a layer of this depth, in inches:
-// ((depth × canvasWidth) × k) / ((n − 1) × 200), 0 when n ≤ 1.
-double FrameShift(int depth, float canvasWidth, int k, int n);
-// The layer's left edge in frame k of n: FrameShift + x, kept as a float.
-float frameX(float x, int depth, float canvasWidth, int k, int n);
-
-// What one frame draws, in order: for a top-level layer with sub-layers its
-// visible sub-layers (the layer itself never, visible or not); for one
-// without, the layer when it is visible. owner is the top-level layer.
-struct FrameLayer {
-    const Layer* layer;
-    const Layer* owner;
-};
-std::vector<FrameLayer> frameLayers(const Layer* firstLayer);
 
 // The depth warp of a contoured layer for frame k of a sequence whose last
 // frame number is n: a new picture drawn into the layer's rectangle, or

@@ -11,6 +11,7 @@
 
 #include "lenticular/marks.h"
 #include "lenticular/printframes.h"
+#include "model/imaging.h"
 #include "model/vemodoc.h"
 #include "view/render.h"
 
@@ -445,6 +446,14 @@ private:
 
 // ---------------------------------------------------------------------------
 
+int defaultFrames(double dpi, double lpi)
+{
+    const double dots = dpi / lpi;
+    if (!(dpi > 0) || !(lpi > 0) || !std::isfinite(dots))
+        return kDefaultFrames;
+    return int(std::clamp(std::floor(dots), double(kMinFrames), double(kMaxFrames)));
+}
+
 LensSettings effectiveLens(const CVemoDoc& doc, const PrintSettings& settings)
 {
     LensSettings lens = settings.lens;
@@ -490,6 +499,33 @@ PrintResult interlaceProject(const CVemoDoc& doc, const PrintSettings& settings,
             progress, cancel);
     } catch (const std::bad_alloc&) {
         return failed(QString::fromUtf8(kNoMemory));
+    }
+}
+
+QImage middleFrame(const CVemoDoc& doc, const PrintSettings& settings, double dpi)
+{
+    const QSize size = dpi > 0 ? canvasPixelSize(doc, dpi) : QSize();
+    if (size.isEmpty())
+        return {};
+    try {
+        QImage out = img::create(size.width(), size.height());
+        if (out.isNull())
+            return {};
+        img::setDpi(out, dpi, dpi);
+        const render::RenderTarget target = render::RenderTarget::of(out, dpi, dpi);
+        const LensSettings lens = effectiveLens(doc, settings);
+        if (lens.frames < 1) {
+            out.fill(kBackground);
+            return out;
+        }
+        const PrintFrames frames = settings.mode == OutputMode::BySequence ? PrintFrames::bySequence(doc)
+                                                                           : PrintFrames::byLayer(doc, lens.frames);
+        const FramePictures pictures = frames.pictures((lens.frames - 1) / 2, 0, size.height(), dpi);
+        if (!render::drawPlacements(pictures.placements, target, kBackground))
+            return {};
+        return out;
+    } catch (const std::bad_alloc&) {
+        return {};
     }
 }
 

@@ -24,6 +24,13 @@ constexpr int kDefaultFrames = 15;
 constexpr int kMinFrames = 2;
 constexpr int kMaxFrames = 60;
 
+// The frame count a print by layer takes when the user chooses none: one
+// frame per printer dot under a lens, floor(dpi / lpi), held to
+// kMinFrames … kMaxFrames, so that no strip is narrower than a dot and
+// the print never starts by asking about blur. kDefaultFrames when the
+// lens is not usable.
+int defaultFrames(double dpi, double lpi);
+
 struct PrintSettings {
     OutputMode mode = OutputMode::ByLayer;
     // lens.frames is N for a print by layer; by sequence the visible
@@ -62,6 +69,12 @@ inline const char* const kBadLens = "光栅或打印分辨率无效！";
 // then not finished (a file sink leaves no file).
 PrintResult interlaceProject(const CVemoDoc& doc, const PrintSettings& settings, RowSink& sink,
                              const render::Progress& progress = {}, const std::atomic<bool>* cancel = nullptr);
+
+// The frame a print is seen as from straight in front, the middle one
+// ((N − 1) / 2 of the frames the settings make), drawn over the print's
+// black at dpi: what a preview of the print shows. All black when nothing
+// would be printed; null when memory ran out.
+QImage middleFrame(const CVemoDoc& doc, const PrintSettings& settings, double dpi);
 
 // Interlaces N given frames of one size (lens.frames of them) into a
 // picture of that size.

@@ -52,14 +52,15 @@ private:
 
 } // namespace
 
-LenticularOptions::LenticularOptions(double fileDpi, QWidget* parent)
+LenticularOptions::LenticularOptions(double fileDpi, int frames, QWidget* parent)
     : QGroupBox(QStringLiteral("立体输出"), parent)
 {
     setObjectName(QStringLiteral("lenticularOptions"));
     m_frames = new QSpinBox(this);
     m_frames->setObjectName(QStringLiteral("frameCount"));
     m_frames->setRange(kMinFrames, kMaxFrames);
-    m_frames->setValue(kDefaultFrames);
+    m_frames->setValue(frames);
+    connect(m_frames, qOverload<int>(&QSpinBox::valueChanged), this, &LenticularOptions::framesChanged);
     m_phase = new QDoubleSpinBox(this);
     m_phase->setObjectName(QStringLiteral("lensPhase"));
     m_phase->setRange(-1, 1);
@@ -94,10 +95,27 @@ LenticularOutput::LenticularOutput(const CVemoDoc& project)
 {
 }
 
+LenticularOutput::~LenticularOutput()
+{
+    // The options belong to the dialog, which may outlive this output.
+    if (m_options)
+        QObject::disconnect(m_options, &LenticularOptions::framesChanged, m_options, nullptr);
+}
+
 QWidget* LenticularOutput::createOptions(QWidget* parent, double fileDpi)
 {
-    m_options = new LenticularOptions(fileDpi, parent);
+    // One frame per dot under a lens at the resolution the dialog starts with.
+    m_options = new LenticularOptions(fileDpi, defaultFrames(fileDpi, lpiOf(m_project->lpi)), parent);
+    QObject::connect(m_options, &LenticularOptions::framesChanged, m_options, [this] {
+        if (previewChanged)
+            previewChanged();
+    });
     return m_options;
+}
+
+QImage LenticularOutput::previewPicture(const layoutpage::PageJob& job, double dpi)
+{
+    return middleFrame(*m_project, settingsFor(job, dpi), dpi);
 }
 
 PrintSettings LenticularOutput::settingsFor(const layoutpage::PageJob& job, double dpi) const

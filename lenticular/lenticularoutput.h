@@ -22,12 +22,17 @@ namespace lenticular {
 class LenticularOptions : public QGroupBox {
     Q_OBJECT
 public:
-    LenticularOptions(double fileDpi, QWidget* parent);
+    // frames: the count the options start with.
+    LenticularOptions(double fileDpi, int frames, QWidget* parent);
     int frames() const;
     double phase() const;
     double fileDpi() const;
     bool horizontal() const;
     bool marks() const;
+
+Q_SIGNALS:
+    // The frame count changed, and with it the frame the print is seen as.
+    void framesChanged();
 
 private:
     QSpinBox* m_frames;
@@ -43,8 +48,11 @@ public:
     // modal, so no edit can reach it while a print is made (the frames'
     // warps need its contours and spans, which a rendering snapshot leaves out).
     explicit LenticularOutput(const CVemoDoc& project);
+    ~LenticularOutput() override;
 
     QWidget* createOptions(QWidget* parent, double fileDpi) override;
+    // The middle frame of the print, as it is seen from straight in front.
+    QImage previewPicture(const layoutpage::PageJob& job, double dpi) override;
     bool print(QWidget* owner, QPrinter& printer, const layoutpage::PageJob& job, QString* message) override;
     // Writes the interlaced picture alone (with its marks), at the
     // resolution chosen in the options.

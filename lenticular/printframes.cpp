@@ -5,7 +5,7 @@
 
 #include "contour/depthmapwarp.h"
 #include "contour/depthwarp.h"
-#include "frames/framesynth.h"
+#include "frames/viewpoint.h"
 #include "model/layer.h"
 #include "model/vemodoc.h"
 
@@ -25,9 +25,10 @@ PrintFrames PrintFrames::byLayer(const CVemoDoc& doc, int frames)
                 continue;
             item.warpedHeight = size.height();
             item.contoured = true;
-        } else if (f.layer->leftImage.isNull()) {
+        } else if (f.layer->leftImage.isNull() && f.layer->rightImage.isNull()) {
             continue;
-        } else if (!f.layer->depthMap.isNull()) {
+        } else if (!f.layer->depthMap.isNull() && !f.layer->leftImage.isNull()) {
+            // Warped by its map in every viewpoint but the first.
             item.warpedHeight = f.layer->leftImage.height();
         }
         out.m_items.push_back(item);
@@ -52,26 +53,24 @@ bool PrintFrames::isFixed() const
     return std::none_of(m_items.begin(), m_items.end(), [](const Item& i) { return i.warpedHeight > 0; });
 }
 
-QRectF PrintFrames::rectOf(const Item& item, int k) const
-{
-    const Layer& l = *item.layer;
-    const float x = m_sequence ? l.x : frames::frameX(l.x, l.depth, m_canvasWidth, k, m_count);
-    return QRectF(x, l.y, l.width, l.height);
-}
-
 FramePictures PrintFrames::pictures(int k, int y0, int y1, double dpiY) const
 {
     FramePictures out;
     if (m_sequence) {
-        if (k >= 0 && k < int(m_items.size()) && !m_items[size_t(k)].layer->leftImage.isNull())
-            out.placements.push_back({&m_items[size_t(k)].layer->leftImage, rectOf(m_items[size_t(k)], k)});
+        if (k >= 0 && k < int(m_items.size())) {
+            const Layer& l = *m_items[size_t(k)].layer;
+            if (!l.leftImage.isNull())
+                out.placements.push_back({&l.leftImage, QRectF(l.x, l.y, l.width, l.height)});
+        }
         return out;
     }
     out.images.reserve(m_items.size());   // placements point into it
     for (const Item& item : m_items) {
-        const QRectF rect = rectOf(item, k);
-        if (!item.warpedHeight) {
-            out.placements.push_back({&item.layer->leftImage, rect});
+        const frames::ViewpointLayer v = frames::viewpointLayer({item.layer, item.owner}, m_canvasWidth, k, m_count);
+        const QRectF rect = v.rect;
+        if (v.picture != frames::LayerPicture::Warped && !item.warpedHeight) {
+            if (!v.image->isNull())
+                out.placements.push_back({v.image, rect});
             continue;
         }
         const int rows = item.warpedHeight;
@@ -101,8 +100,9 @@ FramePictures PrintFrames::pictures(int k, int y0, int y1, double dpiY) const
             warped = renderLayerFrameRows(*item.owner, *item.layer, k, m_count - 1, from, to);
         } else {
             // The rows of the picture itself, without a copy.
-            const QImage& left = item.layer->leftImage;
-            warped = QImage(left.constScanLine(from), left.width(), to - from, left.bytesPerLine(), left.format());
+            const QImage& picture = *v.image;
+            warped = QImage(picture.constScanLine(from), picture.width(), to - from, picture.bytesPerLine(),
+                            picture.format());
         }
         if (warped.isNull())
             continue;

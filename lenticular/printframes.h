@@ -4,9 +4,8 @@
 // frame is a gigabyte, so frames are only ever drawn a band of rows at a
 // time, and only at the columns that show them.
 //
-// By layer: N viewpoints of the project, frame k drawn like frame k of the
-// animation's sequence (every layer moved by the frame shift rule, contoured
-// layers warped by the depth warp), but at the print's resolution.
+// By layer: N viewpoints of the project, frame k drawn by the viewpoint rule
+// like frame k of the animation's sequence, but at the print's resolution.
 // By sequence: a flip picture; the visible top-level layers, last to first,
 // each drawn alone at its place.
 
@@ -48,7 +47,6 @@ private:
         int warpedHeight = 0;           // rows of the warped picture; 0 when not warped
         bool contoured = false;         // warped by its contour
     };
-    QRectF rectOf(const Item& item, int k) const;
 
     std::vector<Item> m_items;   // by layer: all frames; by sequence: item k is frame k
     bool m_sequence = false;

@@ -95,9 +95,12 @@ void buildDemoProject(CVemoDoc& doc)
     doc.canvasWidth = 6.0f;
     doc.canvasHeight = 9.0f;
 
-    doc.appendTopLayer(makeLayer(QStringLiteral("天空"), -2, {0, 0, 6, 9}, sky(600, 900)));
-    doc.appendTopLayer(makeLayer(QStringLiteral("远山"), -1, {0, 3, 6, 4}, hills(600, 400, QColor(90, 110, 150), 0.0)));
-    doc.appendTopLayer(makeLayer(QStringLiteral("近山"), 1, {0, 5, 6, 4}, hills(600, 400, QColor(70, 130, 70), 1.7)));
+    // Depth is the disparity of the right view: a negative depth moves a
+    // layer left there (crossed, in front of the print), a positive one right
+    // (behind it). Back to front: sky, hills, balls, title.
+    doc.appendTopLayer(makeLayer(QStringLiteral("天空"), 2, {0, 0, 6, 9}, sky(600, 900)));
+    doc.appendTopLayer(makeLayer(QStringLiteral("远山"), 1, {0, 3, 6, 4}, hills(600, 400, QColor(90, 110, 150), 0.0)));
+    doc.appendTopLayer(makeLayer(QStringLiteral("近山"), -1, {0, 5, 6, 4}, hills(600, 400, QColor(70, 130, 70), 1.7)));
 
     // A group whose sub-layers stand at their own depths.
     Layer* group = makeLayer(QStringLiteral("彩球"), 0, {0.5, 1.5, 5, 5}, img::create(500, 500));
@@ -108,12 +111,12 @@ void buildDemoProject(CVemoDoc& doc)
     }
     group->visible = 0;
     doc.appendTopLayer(group);
-    Layer* red = makeLayer(QStringLiteral("红球"), 2, {0.5, 4.0, 2.5, 2.5}, disc(250, QColor(200, 60, 60)));
+    Layer* red = makeLayer(QStringLiteral("红球"), -2, {0.5, 4.0, 2.5, 2.5}, disc(250, QColor(200, 60, 60)));
     red->ownerName = group->name;
     CVemoDoc::appendSubLayer(group, red);
-    Layer* blue = makeLayer(QStringLiteral("蓝球"), 3, {3.0, 1.5, 2.5, 2.5}, disc(250, QColor(60, 90, 200)));
+    Layer* blue = makeLayer(QStringLiteral("蓝球"), -3, {3.0, 1.5, 2.5, 2.5}, disc(250, QColor(60, 90, 200)));
     blue->ownerName = group->name;
     CVemoDoc::appendSubLayer(group, blue);
 
-    doc.appendTopLayer(makeLayer(QStringLiteral("标题"), 4, {1.0, 7.6, 4.0, 1.0}, label(400, 100, QStringLiteral("Vemo 立体"))));
+    doc.appendTopLayer(makeLayer(QStringLiteral("标题"), -4, {1.0, 7.6, 4.0, 1.0}, label(400, 100, QStringLiteral("Vemo 立体"))));
 }

@@ -41,6 +41,7 @@ CSetValue::CSetValue(QWidget* parent)
         grid->addWidget(r.edit, row, 1);
         ++row;
     }
+    m_depth->setToolTip(QStringLiteral("负值出屏，正值入屏"));
     grid->setVerticalSpacing(2);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

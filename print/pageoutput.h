@@ -5,7 +5,10 @@
 // a lenticular output (the interlaced picture) takes its place through
 // CPreviewDlg::setOutput.
 
+#include <QImage>
 #include <QString>
+
+#include <functional>
 
 #include "print/layoutpage.h"
 
@@ -23,6 +26,18 @@ public:
         (void)fileDpi;
         return nullptr;
     }
+    // The picture the preview shows for the page: what this output prints,
+    // at about dpi. Null: the page's own picture (the view's composite).
+    virtual QImage previewPicture(const layoutpage::PageJob& job, double dpi)
+    {
+        (void)job;
+        (void)dpi;
+        return {};
+    }
+    // Set by the dialog; called when the output's own options change what
+    // previewPicture() shows.
+    std::function<void()> previewChanged;
+
     // Prints the page on the printer. False with *message when it failed
     // (an empty message: the user stopped it).
     virtual bool print(QWidget* owner, QPrinter& printer, const layoutpage::PageJob& job, QString* message) = 0;

@@ -26,6 +26,8 @@ constexpr int kCanvasTop = 10;
 constexpr int kCanvasWidth = 480;
 constexpr int kCanvasHeight = 570;
 constexpr double kFileDpiWithoutPrinter = 300;
+// The output's picture is made at the view's resolution and scaled into the box.
+constexpr double kPictureDpi = 72;
 
 CompositeOutput& plainOutput()
 {
@@ -159,6 +161,11 @@ CPreviewDlg::CPreviewDlg(const QImage& picture, float pictureWidthInches, float 
     connect(m_fileButton, &QPushButton::clicked, this, &CPreviewDlg::printToFile);
     connect(m_printButton, &QPushButton::clicked, this, &CPreviewDlg::printPage);
     connect(m_backButton, &QPushButton::clicked, this, &QDialog::reject);
+    // The two outputs print different pictures; the box shows the chosen one.
+    connect(m_modes, &QButtonGroup::idClicked, this, [this](int id) {
+        m_outputMode = id;
+        takeOutputPicture();
+    });
     connect(m_leftEdit, &QLineEdit::textEdited, this, &CPreviewDlg::marginEdited);
     connect(m_topEdit, &QLineEdit::textEdited, this, &CPreviewDlg::marginEdited);
     // A typed margin is shown in the unit's own form once the typing is done.
@@ -184,11 +191,22 @@ CPreviewDlg::~CPreviewDlg() = default;
 
 void CPreviewDlg::setOutput(PageOutput* output)
 {
+    if (m_output)
+        m_output->previewChanged = nullptr;
     m_output = output;
     delete m_outputOptions;
     m_outputOptions = output ? output->createOptions(this, fileDpi()) : nullptr;
     if (m_outputOptions)
         m_controls->insertWidget(m_controls->indexOf(m_modes->button(layoutpage::ByLayer)) + 1, m_outputOptions);
+    if (output)
+        output->previewChanged = [this] { takeOutputPicture(); };
+    takeOutputPicture();
+}
+
+void CPreviewDlg::takeOutputPicture()
+{
+    m_shown = m_output ? m_output->previewPicture(pageJob(), kPictureDpi) : QImage();
+    DrawPreview();
 }
 
 double CPreviewDlg::fileDpi() const { return m_printer ? double(m_printer->resolution()) : kFileDpiWithoutPrinter; }
@@ -231,7 +249,7 @@ void CPreviewDlg::DrawPreview()
         img::Surface surface(&m_previewImage);
         surface.clear(0xFF000000u);
         // What lies outside the paper is cut off at the box's edge.
-        surface.drawImage(m_picture, QRectF(m_layout.picture()));
+        surface.drawImage(shownPicture(), QRectF(m_layout.picture()));
     }
     m_canvas->update();
 }

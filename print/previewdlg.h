@@ -39,7 +39,7 @@ public:
     void setOutput(PageOutput* output);
 
     // Makes the picture at the output's resolution for printing and files
-    // (the preview itself shows the composite).
+    // (the preview shows the output's preview picture, else the composite).
     void setPictureRenderer(layoutpage::PictureRenderer render) { m_render = std::move(render); }
 
     // The laid-out page as it stands.
@@ -58,6 +58,8 @@ public:
     QPrinter* printer() { return m_printer.get(); }
     const preview::Layout& layout() const { return m_layout; }
     const QImage& previewImage() const { return m_previewImage; }
+    // The picture the box shows: what the output will print, else the composite.
+    const QImage& shownPicture() const { return m_shown.isNull() ? m_picture : m_shown; }
     float gratingLpi() const { return m_gratingLpi; }
     int outputMode() const { return m_outputMode; }
     QString outputPath() const { return m_outputPath; }
@@ -76,8 +78,10 @@ private:
     void fillControls();
     void readControls();
     void marginEdited();
+    void takeOutputPicture();
 
     QImage m_picture;
+    QImage m_shown;   // the output's preview picture; null: m_picture
     layoutpage::PictureRenderer m_render;
     float m_gratingLpi;
     int m_unitIndex;

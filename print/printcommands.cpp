@@ -10,9 +10,10 @@
 
 namespace printcommands {
 
-void runTestPage(QWidget* owner)
+void runTestPage(QWidget* owner, float lpi)
 {
     CTestPage dialog(owner);
+    dialog.setNominalLpi(lpi);
     prompter().exec(dialog);
 }
 

@@ -8,14 +8,15 @@ class QWidget;
 
 namespace printcommands {
 
-// Opens a fresh "打印测试页" dialog with its defaults (LPI 0, range 10,
-// precision "1", width 7 inches) and runs it.
-void runTestPage(QWidget* owner);
+// Opens a fresh "打印测试页" dialog with its defaults (range 10, precision
+// "1", width 7 inches) and the LPI of the project in hand (0 without one),
+// and runs it.
+void runTestPage(QWidget* owner, float lpi = 0.0f);
 
-// Opens "打印预览" for the project's picture (the view's composite) with
-// the project's canvas size, LPI and unit, on the default printer, and runs
-// it. What is printed is the interlaced picture of the lenticular print,
-// made anew at the printer's or the file's resolution.
+// Opens "打印预览" for the project's picture with the project's canvas
+// size, LPI and unit, on the default printer, and runs it. What is printed
+// is the interlaced picture of the lenticular print, made anew at the
+// printer's or the file's resolution; the preview shows its middle frame.
 void runPrintPreview(QWidget* owner, const QImage& composite, const CVemoDoc& doc, bool showLeft);
 
 } // namespace printcommands

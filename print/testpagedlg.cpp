@@ -69,6 +69,12 @@ CTestPage::CTestPage(QWidget* parent, std::unique_ptr<QPrinter> printer) : QDial
 
 CTestPage::~CTestPage() = default;
 
+void CTestPage::setNominalLpi(float lpi)
+{
+    m_settings.nominalLpi = lpi;
+    fillControls();
+}
+
 void CTestPage::fillControls()
 {
     m_lpi->setText(QString::number(double(m_settings.nominalLpi), 'g', 7));

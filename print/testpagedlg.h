@@ -22,6 +22,9 @@ public:
     explicit CTestPage(QWidget* parent = nullptr, std::unique_ptr<QPrinter> printer = nullptr);
     ~CTestPage() override;
 
+    // The LPI the fields start from: the sheet the project is made for.
+    void setNominalLpi(float lpi);
+
     // The handler of "打印".
     void PrintTestPage();
 

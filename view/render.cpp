@@ -5,6 +5,7 @@
 #include <new>
 
 #include "contour/depthmapwarp.h"
+#include "frames/viewpoint.h"
 #include "model/layer.h"
 #include "model/vemodoc.h"
 
@@ -34,11 +35,11 @@ void addLayer(std::vector<render::Placement>& out, const Layer& layer, bool show
     if (!showLeft && !layer.depthMap.isNull())
         return addMappedRight(out, layer, canvasWidth);
     QRectF rect(layer.x, layer.y, layer.width, layer.height);
-    const QImage* image = &layer.leftImage;
+    // The pictures are the last viewpoint's; only a plain single image may
+    // stand in for a right image it does not have.
+    const QImage* image = &frames::sideImage(layer, !showLeft);
     if (!showLeft) {
-        if (!layer.rightImage.isNull())
-            image = &layer.rightImage;
-        else if (layer.kind != LayerKind::Single)
+        if (layer.rightImage.isNull() && layer.kind != LayerKind::Single)
             return;
         rect.moveLeft(float(layer.x + rightViewShift(layer.depth, canvasWidth)));
     }

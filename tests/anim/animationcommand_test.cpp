@@ -183,8 +183,8 @@ TEST(AnimationCommand, SubLayersComputeFifteenFramesThenPlayThem)
 {
     DrivingPrompter prompter;
     CVemoDoc doc;
-    addSquare(doc, kRed)->depth = 10;
     addContouredOwner(doc);
+    addSquare(doc, kRed)->depth = 10;   // in front of the owner's photograph
     Playback seen;
     prompter.onExec = [&](QDialog& d) {
         if (qobject_cast<CRunFrame*>(&d)) {
@@ -211,6 +211,34 @@ TEST(AnimationCommand, SubLayersComputeFifteenFramesThenPlayThem)
     EXPECT_EQ(seen.shown, expected);
     // The deep layer moves between the first and the last frame.
     EXPECT_NE(seen.frames[0], seen.frames[14]);
+}
+
+TEST(AnimationCommand, FramesShowAPairBySideAndAnOwnerBehindItsSubLayer)
+{
+    DrivingPrompter prompter;
+    CVemoDoc doc;
+    Layer* pair = addSquare(doc, kRed);   // red for the left eye, blue for the right
+    pair->kind = LayerKind::Pair;
+    pair->rightImage = solidImage(16, 16, kBlue.colour);
+    // A green photograph with a part of it that moves 0.6 inch right.
+    Layer* photo = addSquare(doc, kGreen);
+    Layer* part = addSub(photo, QStringLiteral("part"), {2, 3, 0.5, 2}, solidImage(4, 4, 0xFFFFFFFFu));
+    part->depth = 20;
+    Playback seen;
+    prompter.onExec = [&](QDialog& d) {
+        if (qobject_cast<CRunFrame*>(&d))
+            return runUntilClosed(d);
+        seen = play(d, 0);
+        return int(QDialog::Rejected);
+    };
+    OnAnimation(doc, nullptr);
+    ASSERT_EQ(seen.frameCount, 15);
+    for (int k = 0; k < 15; ++k) {
+        EXPECT_EQ(pixelAtCentre(seen.frames[size_t(k)], kRed.inches), k < 8 ? kRed.colour : kBlue.colour) << k;
+        // Where the part was, the photograph shows once it has moved away.
+        EXPECT_EQ(pixelAtCentre(seen.frames[size_t(k)], {2, 3, 0.04, 2}),
+                  k == 0 ? 0xFFFFFFFFu : kGreen.colour) << k;
+    }
 }
 
 TEST(AnimationCommand, ASingleLayerIsComputedToo)

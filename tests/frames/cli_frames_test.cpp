@@ -7,7 +7,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "model/projectfile.h"
 #include "tests/cli/cli_runner.h"
+#include "tests/view/testlayers.h"
 
 namespace {
 
@@ -52,6 +54,39 @@ TEST(CliFrames, WritesFramesAndTheLayerPositions)
     EXPECT_TRUE(QFile::exists(dir.filePath("three/frame_02.png")));
     EXPECT_FALSE(QFile::exists(dir.filePath("three/frame_03.png")));
     EXPECT_EQ(cli({"frames", demo, dir.filePath("bad"), "--count", "x"}), 1);
+}
+
+TEST(CliFrames, FramesShowPairsBySideAndOwnersBehindTheirSubLayers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CVemoDoc doc;
+    doc.canvasWidth = 2;
+    doc.canvasHeight = 1;
+    // A stereo pair on the left half, red for the left eye, blue for the right.
+    Layer* pair = testlayers::add(doc, "pair", {0, 0, 1, 1}, testlayers::solid(4, 4, 0xFFFF0000u), 0, LayerKind::Pair);
+    pair->rightImage = testlayers::solid(4, 4, 0xFF0000FFu);
+    // A green photograph on the right half with a white part of it that
+    // moves 0.4 inch right across the frames.
+    Layer* photo = testlayers::add(doc, "photo", {1, 0, 1, 1}, testlayers::solid(4, 4, 0xFF00FF00u));
+    testlayers::add(doc, "part", {1.1, 0.25, 0.3, 0.5}, testlayers::solid(4, 4, 0xFFFFFFFFu), 40, LayerKind::Region,
+                    photo);
+    const QString project = dir.filePath("pair.vmx");
+    ASSERT_TRUE(saveProject(doc, project).ok);
+    const QString out = dir.filePath("frames");
+    ASSERT_EQ(cli({"frames", project, out, "--count", "5"}), 0);
+
+    // 96 dpi: the pair's middle at (48, 48); the part covers 1.1 … 1.4
+    // inch (106 … 134) in frame 0 and 1.5 … 1.8 inch (144 … 172) in frame 4.
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        const QImage frame(QStringLiteral("%1/frame_%2.png").arg(out).arg(k, 2, 10, QLatin1Char('0')));
+        ASSERT_EQ(frame.size(), QSize(192, 96));
+        EXPECT_EQ(frame.pixel(48, 48), k < 3 ? 0xFFFF0000u : 0xFF0000FFu);
+        EXPECT_EQ(frame.pixel(100, 10), 0xFF00FF00u);   // the photograph itself, in every frame
+        EXPECT_EQ(frame.pixel(110, 48), k == 0 ? 0xFFFFFFFFu : 0xFF00FF00u);   // what the part leaves
+        EXPECT_EQ(frame.pixel(170, 48), k == 4 ? 0xFFFFFFFFu : 0xFF00FF00u);   // where it arrives
+    }
 }
 
 } // namespace

@@ -54,7 +54,7 @@ TEST(FrameShift, MovesInProportionToDepthAndFrame)
     EXPECT_EQ(frames::FrameShift(10, 6.0f, 0, 0), 0.0);
 }
 
-TEST(FrameLayers, SubLayersStandInForTheirTopLayerWhateverItsVisibility)
+TEST(FrameLayers, AVisibleOwnerIsDrawnBehindItsSubLayersAndAHiddenOneLeavesThemAlone)
 {
     CVemoDoc doc;
     Layer* shown = add(doc, "shown", {0, 0, 1, 1}, solid(2, 2, kWhite));
@@ -72,8 +72,45 @@ TEST(FrameLayers, SubLayersStandInForTheirTopLayerWhateverItsVisibility)
     for (const frames::FrameLayer& f : frames::frameLayers(doc.firstLayer))
         drawn.emplace_back(f.layer, f.owner);
     const std::vector<std::pair<const Layer*, const Layer*>> expected{
-        {shown, shown}, {a, group}, {c, group}, {d, hiddenGroup}};
+        {shown, shown}, {group, group}, {a, group}, {c, group}, {d, hiddenGroup}};
     EXPECT_EQ(drawn, expected);
+}
+
+TEST(LayerPicture, APairShowsItsLeftImageInTheLeftHalfAndItsRightImageInTheRightHalf)
+{
+    Layer pair;
+    pair.kind = LayerKind::Pair;
+    pair.leftImage = solid(2, 2, kWhite);
+    pair.rightImage = solid(2, 2, kGreen);
+    Layer single;
+    single.kind = LayerKind::Single;
+    single.leftImage = solid(2, 2, kWhite);
+    Layer contoured;
+    contoured.kind = LayerKind::Region;
+    contoured.leftImage = solid(2, 2, kWhite);
+    contoured.rightImage = solid(2, 2, kGreen);
+    contoured.contour = std::make_unique<ContourSet>();
+
+    using P = frames::LayerPicture;
+    const struct {
+        int k, n;
+        P pair;
+    } cases[] = {
+        {0, 1, P::Left},                                    // one frame: the left view
+        {0, 2, P::Left},  {1, 2, P::Right},
+        {0, 5, P::Left},  {2, 5, P::Left},  {3, 5, P::Right}, {4, 5, P::Right},
+        {7, 15, P::Left}, {8, 15, P::Right},
+        {2, 6, P::Left},  {3, 6, P::Right},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.k << " of " << c.n);
+        EXPECT_EQ(frames::layerPicture(pair, c.k, c.n), c.pair);
+        const frames::ViewpointLayer v = frames::viewpointLayer({&pair, &pair}, 6.0f, c.k, c.n);
+        EXPECT_EQ(v.image, c.pair == P::Right ? &pair.rightImage : &pair.leftImage);
+        EXPECT_EQ(frames::layerPicture(single, c.k, c.n), P::Left);
+        EXPECT_EQ(frames::layerPicture(contoured, c.k, c.n), P::Warped);   // the warp, not its right image
+        EXPECT_EQ(frames::viewpointLayer({&contoured, &contoured}, 6.0f, c.k, c.n).image, nullptr);
+    }
 }
 
 struct Reports {
@@ -215,10 +252,64 @@ TEST_F(FramesTest, ContouredLayersGoThroughTheWarp)
     const float res = frames::frameSize(6, 9).resolution;
     const int inside = int(1.5 * res);
     for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(at(computed[size_t(k)], inside, inside), k == 2 ? 0u : kGreen) << k;
+        // Where the warp yields nothing, the owner behind shows.
+        EXPECT_EQ(at(computed[size_t(k)], inside, inside), k == 2 ? 0xFF0000FFu : kGreen) << k;
         EXPECT_EQ(at(computed[size_t(k)], inside, int(3.5 * res)), kWhite) << k;   // the plain one is always there
-        EXPECT_EQ(at(computed[size_t(k)], 5, 5), 0u);   // the group itself is never drawn
+        EXPECT_EQ(at(computed[size_t(k)], 5, 5), 0xFF0000FFu);   // the visible group behind its sub-layers
     }
+    group->visible = 0;
+    calls.clear();
+    prepare(5);
+    ASSERT_EQ(frames::ComputeFrames(job), 1);
+    EXPECT_EQ(at(computed[0], 5, 5), 0u);   // a hidden group leaves its sub-layers alone
+    EXPECT_EQ(at(computed[2], inside, inside), 0u);
+}
+
+TEST_F(FramesTest, APairShowsItsRightImageInTheRightHalfOfTheFrames)
+{
+    Layer* pair = add(doc, "pair", {1, 1, 1, 1}, solid(4, 4, kWhite), 10, LayerKind::Pair);
+    pair->rightImage = solid(4, 4, kGreen);
+    prepare(5);
+    ASSERT_EQ(frames::ComputeFrames(job), 1);
+    const float res = frames::frameSize(6, 9).resolution;
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        const QImage& frame = computed[size_t(k)];
+        const int edge = leftEdge(frame, 100);
+        // Each side's picture moves by the same shift rule.
+        EXPECT_EQ(edge, int(std::ceil(frames::frameX(1.0f, 10, 6.0f, k, 5) * double(res) - 0.5)));
+        EXPECT_EQ(at(frame, edge + 5, 100), k < 3 ? kWhite : kGreen);
+    }
+}
+
+TEST_F(FramesTest, ASeparatedPhotoStaysWholeBehindItsCutOut)
+{
+    // The owner, visible as the view shows it, with a region cut out of it
+    // that slides 30 owner pixels to the right across the frames.
+    Layer* owner = add(doc, "owner", {0, 0, 6, 9}, fixture::pattern(600, 900));
+    owner->kind = LayerKind::Single;
+    Layer* region = add(doc, "region", {0, 0, 1, 1}, QImage(), 0, LayerKind::Region, owner);
+    region->contour = std::make_unique<ContourSet>();
+    fixture::rectangle(*region->contour, 100, 300, 300, 500, 30);
+    ASSERT_EQ(separateLayer(*region, *owner), SeparateResult::Separated);
+    prepare(15);
+    ASSERT_EQ(frames::ComputeFrames(job), 1);
+
+    const double scale = frames::frameSize(6, 9).resolution / 100.0;
+    const QImage& last = computed[14];
+    // Every pixel of the owner's rectangle is drawn, in every frame: where
+    // the cut-out moved away, the photograph shows rather than nothing.
+    for (int k : {0, 7, 14})
+        for (int y = 0; y < last.height(); y += 3)
+            for (int x = 0; x < last.width(); x += 3)
+                ASSERT_EQ(qAlpha(at(computed[size_t(k)], x, y)), 255) << k << ": " << x << "," << y;
+    // The cut-out slides over the photograph (red is the owner's column):
+    // in the last frame the region's old left part shows the photograph
+    // again, and 30 pixels on lies the cut-out with what it took from there.
+    const int row = int(400 * scale);
+    EXPECT_NEAR(qRed(at(last, int(110 * scale), row)), 110, 3);
+    EXPECT_NEAR(qRed(at(last, int(140 * scale), row)), 110, 3);
+    EXPECT_NEAR(qRed(at(computed[0], int(140 * scale), row)), 140, 3);
 }
 
 TEST_F(FramesTest, SeparatedRegionSlidesByItsOffsetAcrossTheFrames)

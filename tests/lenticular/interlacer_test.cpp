@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cmath>
 
 #include "contour/depthmapwarp.h"
 #include "contour/depthwarp.h"
@@ -105,21 +106,20 @@ QImage referencePrint(const CVemoDoc& doc, const LensSettings& lens)
         std::vector<render::Placement> placements;
         keep.clear();
         keep.reserve(16);
-        for (const frames::FrameLayer& item : frames::frameLayers(doc.firstLayer)) {
-            const Layer& l = *item.layer;
-            const QImage* image = &l.leftImage;
-            if (l.contour) {
-                keep.push_back(renderLayerFrame(*item.owner, l, k, lens.frames - 1));
+        for (const frames::ViewpointLayer& v : frames::viewpointLayers(doc.firstLayer, doc.canvasWidth, k, lens.frames)) {
+            const QImage* image = v.image;
+            if (v.picture == frames::LayerPicture::Warped) {
+                keep.push_back(renderLayerFrame(*v.owner, *v.layer, k, lens.frames - 1));
                 image = &keep.back();
             }
-            const QRectF rect(frames::frameX(l.x, l.depth, doc.canvasWidth, k, lens.frames), l.y, l.width, l.height);
-            if (!l.depthMap.isNull()) {
-                mapwarp::Placed p = mapwarp::warpPlaced(*image, 0, image->height(), rect, l.depthMap, doc.canvasWidth, k,
+            const DepthMap& map = v.layer->depthMap;
+            if (!map.isNull()) {
+                mapwarp::Placed p = mapwarp::warpPlaced(*image, 0, image->height(), v.rect, map, doc.canvasWidth, k,
                                                         lens.frames - 1);
                 placements.push_back(render::Placement::holding(p.image, p.rect));
                 continue;
             }
-            placements.push_back({image, rect});
+            placements.push_back({image, v.rect});
         }
         EXPECT_TRUE(render::drawPlacements(placements, render::RenderTarget::of(f, lens.dpi, lens.dpi), 0xFF000000u));
         frames.push_back(f);
@@ -212,6 +212,94 @@ TEST_F(ByLayerTest, FramesFollowTheShiftRule)
         const bool white = x % 2 ? (x >= 100 && x < 200) : (x >= 160 && x < 260);
         EXPECT_EQ(at(out, x, row), white ? 0xFFFFFFFFu : 0xFF000000u) << x;
     }
+}
+
+TEST(InterlaceProject, APairPrintsItsLeftImageForTheLeftViewpointsAndItsRightImageForTheRight)
+{
+    // A stereo pair at depth 0, left red and right blue, 5 frames at 5 dots
+    // per lens: columns 0 … 4 of a lens hold frames 4 … 0.
+    CVemoDoc doc;
+    doc.canvasWidth = 1;
+    doc.canvasHeight = 1;
+    Layer* pair = add(doc, "pair", {0, 0, 1, 1}, solid(4, 4, 0xFFFF0000u), 0, LayerKind::Pair);
+    pair->rightImage = solid(4, 4, 0xFF0000FFu);
+    const QImage out = interlaced(doc, settingsOf(OutputMode::ByLayer, 60, 300, 5));
+    ASSERT_EQ(out.size(), QSize(300, 300));
+    for (int x = 0; x < 300; ++x) {
+        const int frame = 4 - x % 5;
+        ASSERT_EQ(at(out, x, 150), frame < 3 ? 0xFFFF0000u : 0xFF0000FFu) << x;
+    }
+}
+
+TEST(InterlaceProject, ASeparatedPhotoPrintsWholeUnderItsMovingCutOut)
+{
+    // A photograph with a region cut out that moves 40 pixels across the
+    // frames: the owner, visible as the view shows it, covers its whole
+    // rectangle in the print, the cut-out moving over it.
+    CVemoDoc doc;
+    doc.canvasWidth = 6;
+    doc.canvasHeight = 6;
+    Layer* owner = add(doc, "owner", {0, 0, 6, 6}, fixture::pattern(600, 600, 40), 3);
+    Layer* region = add(doc, "region", {0, 0, 1, 1}, QImage(), -5, LayerKind::Region, owner);
+    region->contour = std::make_unique<ContourSet>();
+    fixture::rectangle(*region->contour, 150, 100, 420, 380, 40);
+    ASSERT_EQ(separateLayer(*region, *owner), SeparateResult::Separated);
+
+    const QImage out = interlaced(doc, settingsOf(OutputMode::ByLayer, 20, 100, 5));
+    ASSERT_EQ(out.size(), QSize(600, 600));
+    // The owner at depth 3 moves 0.09 inch (9 dots) right in the last
+    // frame; columns 9 … 599 lie in its rectangle in every frame.
+    int covered = 0, total = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 9; x < 600; ++x, ++total)
+            covered += at(out, x, y) != 0xFF000000u;
+    EXPECT_GE(covered, total * 95 / 100);
+    EXPECT_EQ(covered, total);
+}
+
+TEST(DefaultFrames, OneFramePerDotUnderALensHeldToTwoToSixty)
+{
+    const struct {
+        double dpi, lpi;
+        int frames;
+    } cases[] = {
+        {720, 60, 12}, {300, 60, 5}, {300, double(32.0f), 9}, {600, lpiOf(60.12f), 9},
+        {100, 60, 2},   // one dot under a lens: still two viewpoints
+        {2400, 20, 60},  // 120 dots: no more than 60 frames
+        {0, 60, kDefaultFrames}, {300, 0, kDefaultFrames},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(defaultFrames(c.dpi, c.lpi), c.frames) << c.dpi << " / " << c.lpi;
+        // Never a question about blur when the user chose nothing.
+        LensSettings lens;
+        lens.dpi = c.dpi;
+        lens.lpi = c.lpi;
+        lens.frames = defaultFrames(c.dpi, c.lpi);
+        if (lens.isValid() && c.dpi / c.lpi >= kMinFrames)
+            EXPECT_TRUE(pitchQuestion(lens).isEmpty()) << c.dpi << " / " << c.lpi;
+    }
+}
+
+TEST(MiddleFrame, IsTheFramePrintedStraightAhead)
+{
+    // A white layer that moves 0.6 inch right across the frames: the middle
+    // of 5 frames shows it 0.3 inch on, over the print's black.
+    CVemoDoc doc;
+    doc.canvasWidth = 6;
+    doc.canvasHeight = 1;
+    add(doc, "moved", {1, 0, 1, 1}, solid(4, 4, 0xFFFFFFFFu), 20);
+    PrintSettings s = settingsOf(OutputMode::ByLayer, 20, 100, 5);
+    const QImage middle = middleFrame(doc, s, 72);
+    ASSERT_EQ(middle.size(), QSize(432, 72));
+    EXPECT_EQ(testlayers::firstColumnOf(middle, 36, 0xFFFFFFFFu), int(std::ceil(1.3 * 72 - 0.5)));
+    EXPECT_EQ(at(middle, 10, 36), 0xFF000000u);
+    // By sequence, the one visible layer alone at its place.
+    s.mode = OutputMode::BySequence;
+    EXPECT_EQ(testlayers::firstColumnOf(middleFrame(doc, s, 72), 36, 0xFFFFFFFFu), 72);
+    doc.firstLayer->visible = 0;
+    const QImage none = middleFrame(doc, s, 72);
+    ASSERT_EQ(none.size(), QSize(432, 72));
+    EXPECT_EQ(at(none, 100, 36), 0xFF000000u);
 }
 
 TEST(InterlaceProject, MarksFrameThePictureOnAWhiteMargin)

@@ -179,12 +179,55 @@ TEST_F(PrintDialogTest, TheDialogsChoicesReachThePicture)
             ASSERT_EQ(at(flip, x, y), y % 2 ? 0xFF0000FFu : 0xFFFF0000u) << x << "," << y;
 }
 
+TEST_F(PrintDialogTest, FrameCountStartsAtTheDotsUnderALens)
+{
+    const struct {
+        int dpi;
+        float lpi;
+        int frames;
+    } cases[] = {{720, 60, 12}, {150, 10, 15}, {600, 60.12f, 9}, {300, 200, 2}, {1200, 10, 60}};
+    for (const auto& c : cases) {
+        doc.lpi = c.lpi;
+        auto d = dialog(c.dpi, dir.filePath("p.pdf"));
+        EXPECT_EQ(child<QSpinBox>(*d, "frameCount")->value(), c.frames) << c.dpi << " / " << c.lpi;
+    }
+}
+
+TEST_F(PrintDialogTest, ThePreviewShowsTheMiddleFrameOfWhatIsPrinted)
+{
+    doc.reset();
+    doc.canvasWidth = 2;
+    doc.canvasHeight = 1.5f;
+    doc.lpi = 10;
+    // White, moving 0.5 inch right across the frames.
+    add(doc, "moved", {0.5, 0.25, 0.5, 0.5}, testlayers::solid(4, 4, 0xFFFFFFFFu), 50);
+    QImage composite(144, 108, QImage::Format_ARGB32);
+    composite.fill(0xFF00FF00u);   // what the view would hand over
+    CPreviewDlg d(composite, doc.canvasWidth, doc.canvasHeight, doc.lpi, 0, pdfPrinter(dir.filePath("p.pdf"), 150,
+                                                                                          QSizeF(4, 3)));
+    d.setOutput(&output);
+    d.show();
+    auto firstWhite = [&d] { return testlayers::firstColumnOf(d.shownPicture(), 36, 0xFFFFFFFFu); };
+    ASSERT_EQ(d.shownPicture().size(), QSize(144, 108));
+    EXPECT_EQ(child<QSpinBox>(d, "frameCount")->value(), 15);
+    EXPECT_EQ(firstWhite(), 54);   // frame 7 of 15: half way, 0.75 inch
+    EXPECT_EQ(at(d.previewImage(), 5, 5), 0xFF000000u);   // the print's black, not the view's picture
+
+    child<QSpinBox>(d, "frameCount")->setValue(4);   // frame 1 of 4: a third of the way
+    EXPECT_EQ(firstWhite(), 48);
+    child<QRadioButton>(d, "bySequence")->click();   // a flip shows its layers each at its place
+    EXPECT_EQ(firstWhite(), 36);
+    child<QRadioButton>(d, "byLayer")->click();
+    EXPECT_EQ(firstWhite(), 48);
+}
+
 TEST_F(PrintDialogTest, TooFewDotsPerLensAsksFirst)
 {
     ScriptedPrompter prompts;
     const QString file = dir.filePath("blurred.tif");
     auto d = dialog(100, dir.filePath("p.pdf"));
     child<QDoubleSpinBox>(*d, "fileDpi")->setValue(100);   // 10 dots for 15 frames
+    child<QSpinBox>(*d, "frameCount")->setValue(15);
     prompts.answerSave(file);
     prompts.answerYesNo(false);
     QTest::mouseClick(child<QPushButton>(*d, "printToFile"), Qt::LeftButton);

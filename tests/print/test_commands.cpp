@@ -9,6 +9,7 @@
 #include "../gui/fixtures.h"
 #include "../gui/guiharness.h"
 #include "app/commandids.h"
+#include "app/documentmanager.h"
 #include "app/mainframe.h"
 #include "print/previewdlg.h"
 #include "print/testpagedlg.h"
@@ -42,16 +43,25 @@ public:
     QImage shown, printed;
 };
 
-TEST(PrintCommands, TestPageOpensAFreshDialogEachTime)
+TEST(PrintCommands, TestPageOpensAFreshDialogEachTimeWithTheProjectsLpi)
 {
-    AppHarness h;
+    AppHarness h;   // a new project
     ASSERT_TRUE(h.started);
+    ASSERT_EQ(h.docs()->documents().size(), 1);
+    h.docs()->documents().first()->lpi = 60.12f;
     PeekingPrompter peek;
     h.frame()->onCommand(cmd::TestPage);
     h.frame()->onCommand(cmd::TestPage);
     EXPECT_EQ(peek.testPages, 2);
-    EXPECT_EQ(peek.lpi, "0");
+    EXPECT_EQ(peek.lpi, "60.12");
     EXPECT_EQ(peek.entries().last().title, QString::fromUtf8("打印测试页"));
+
+    // Without a project there is no sheet to start from.
+    ASSERT_TRUE(h.docs()->closeAll());
+    settle();
+    h.frame()->onCommand(cmd::TestPage);
+    EXPECT_EQ(peek.testPages, 3);
+    EXPECT_EQ(peek.lpi, "0");
 }
 
 TEST(PrintCommands, PrintShowsTheViewsPictureAtTheCanvasSize)

@@ -4,6 +4,9 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <climits>
+#include <cstdlib>
+
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
 #include "tests/cli/cli_runner.h"
@@ -121,6 +124,47 @@ TEST_F(CliTest, KeysALayerAndSavesTheProject)
     EXPECT_EQ(cli({"key", demo, "--layer", "标题"}).exitCode, 1);
     EXPECT_EQ(cli({"key", demo, "--blue"}).exitCode, 1);
     EXPECT_EQ(cli({"key", demo, "--layer", "无此图层", "--blue"}).exitCode, 1);
+}
+
+// The sideways offset in pixels that best carries the left view onto the
+// right view over an area: the disparity of what is shown there.
+int disparity(const QImage& left, const QImage& right, const QRect& area, int range)
+{
+    int best = 0;
+    qint64 bestCost = LLONG_MAX;
+    for (int s = -range; s <= range; ++s) {
+        qint64 cost = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb l = left.pixel(x, y), r = right.pixel(x + s, y);
+                cost += std::abs(qRed(l) - qRed(r)) + std::abs(qGreen(l) - qGreen(r)) + std::abs(qBlue(l) - qBlue(r));
+            }
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = s;
+        }
+    }
+    return best;
+}
+
+TEST(DemoProject, TheTitleStandsInFrontOfThePrintAndTheSkyBehindIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString demo = dir.filePath("demo.vmx");
+    ASSERT_EQ(cli({"demo", demo}).exitCode, 0);
+    const QString leftPath = dir.filePath("left.png"), rightPath = dir.filePath("right.png");
+    ASSERT_EQ(cli({"export", demo, "--left", leftPath, "--dpi", "100"}).exitCode, 0);
+    ASSERT_EQ(cli({"export", demo, "--right", rightPath, "--dpi", "100"}).exitCode, 0);
+    const QImage left = readImage(leftPath), right = readImage(rightPath);
+    ASSERT_EQ(left.size(), QSize(600, 900));
+    ASSERT_EQ(right.size(), left.size());
+    // The title (1 … 5 × 7.6 … 8.6 inches) moves left in the right view:
+    // crossed disparity, in front of the print surface.
+    EXPECT_LT(disparity(left, right, QRect(110, 770, 380, 80), 30), 0);
+    // The sky moves right (uncrossed, behind it): black comes in at the left edge.
+    EXPECT_NE(left.pixel(1, 50), 0xFF000000u);
+    EXPECT_EQ(right.pixel(1, 50), 0xFF000000u);
 }
 
 } // namespace

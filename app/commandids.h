@@ -58,6 +58,9 @@ enum Id : int {
     HelpKey = 32937,
     ExtendEdges = 32944,
     SplitPair = 32950,
+    DepthMapFromFile = 33210,
+    DepthMapRemove = 33211,
+    DepthMapShow = 33212,
 };
 constexpr int kRecentFiles = 4;
 } // namespace cmd

@@ -22,6 +22,11 @@ struct DepthMap {
 
 namespace depthmap {
 
+// The depths a map starts with when nothing gives them: black stays at the
+// layer's own depth, white comes 10 nearer. The user changes them after.
+constexpr int kDefaultNear = -10;
+constexpr int kDefaultFar = 0;
+
 // Ramps are made no larger than this on their long side: they are smooth,
 // and stretching them over the picture is exact for a linear ramp.
 constexpr int kMaxRampSide = 1024;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "model/depthmap.h"
+
 #include <memory>
 #include <vector>
 
@@ -12,10 +14,9 @@ struct Layer;
 
 namespace psddepth {
 
-// The depths a map taken from a PSD starts with: black stays at the
-// layer's own depth, white comes 10 nearer. The value panel changes them.
-constexpr int kNear = -10;
-constexpr int kFar = 0;
+// The depths a map taken from a PSD starts with.
+constexpr int kNear = depthmap::kDefaultNear;
+constexpr int kFar = depthmap::kDefaultFar;
 
 // The name of the layer whose map a layer with this name is; empty when
 // the name follows neither convention.

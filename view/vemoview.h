@@ -35,6 +35,7 @@ public:
     int originY = 0;
     int originX = 0;
     int showLeft = 1;
+    bool showDepthMap = false;   // the current layer's depth map laid over the picture
     QPoint downPoint;
     viewgeo::RectF downRect;
 

@@ -9,6 +9,7 @@
 #include "model/vemodoc.h"
 #include "print/printcommands.h"
 #include "tools/toolcommands.h"
+#include "view/depthmapcommands.h"
 #include "view/importservice.h"
 #include "view/layeredit.h"
 #include "view/exports.h"
@@ -53,6 +54,9 @@ bool CVemoView::OnCommand(int id)
     case cmd::ReplaceRight: importing::replaceImage(*this, false); return true;
     case cmd::Print: printcommands::runPrintPreview(this, composite, *m_doc, showLeft != 0); return true;
     case cmd::SimulateFrames: return true;   // bound, does nothing
+    case cmd::DepthMapFromFile: depthmapcommands::fromFile(*this); return true;
+    case cmd::DepthMapRemove: depthmapcommands::remove(*this); return true;
+    case cmd::DepthMapShow: depthmapcommands::toggleShow(*this); return true;
     default: return false;
     }
 }

@@ -23,7 +23,7 @@ const QRect kSquare(110, 70, 100, 100);   // in the left photograph
 
 QImage noise(int seed)
 {
-    std::mt19937 random(uint32_t(seed));
+    std::mt19937 random{uint32_t(seed)};
     QImage image = img::create(kW + 64, kH);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW + 64; ++x)

@@ -383,7 +383,7 @@ void CMainFrame::dropFiles(const QStringList& paths)
         return;
     }
     if (type == QLatin1String(".jpg") || type == QLatin1String(".png") || type == QLatin1String(".bmp")
-        || type == QLatin1String(".psd")) {
+        || type == QLatin1String(".psd") || type == QLatin1String(".mpo")) {
         if (!activeView())
             onCommand(cmd::New);
         if (CVemoView* view = activeView())

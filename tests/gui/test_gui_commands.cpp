@@ -372,7 +372,7 @@ TEST(ImportCommands, TemplatesAreAppendedAndSelectionsChecked)
     h.view->finishRendering();
     const ScriptedPrompter::Entry& dialog = h.prompter.entries().first();
     EXPECT_TRUE(dialog.spec.multiple);
-    EXPECT_EQ(dialog.spec.filter, QStringLiteral("图形文件(*.vmt;*.psd;*.bmp;*.jpg;*.png)|*.vmt;*.psd;*.jpg;*.png;*.bmp|"));
+    EXPECT_EQ(dialog.spec.filter, QStringLiteral("图形文件(*.vmt;*.psd;*.bmp;*.jpg;*.png;*.mpo)|*.vmt;*.psd;*.jpg;*.png;*.bmp;*.mpo|"));
     ASSERT_EQ(h.doc.topLayerCount(), 2);
     EXPECT_EQ(h.doc.lastLayer->name, QStringLiteral("C"));
     EXPECT_EQ(h.doc.lastLayer->firstChild->name, QStringLiteral("D"));

@@ -19,15 +19,32 @@ namespace {
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// The frames at the size to write, made one at a time so that a long
+// animation at a large width never holds every scaled frame at once.
+struct Pictures {
+    const std::vector<QImage>& frames;
+    QSize size;
+    int count() const { return int(frames.size()); }
+    QImage at(int k) const
+    {
+        const QImage& f = frames[size_t(k)];
+        const QImage scaled = f.size() == size ? f : f.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage out = scaled.convertToFormat(QImage::Format_RGB32);
+        if (out.isNull())
+            throw std::bad_alloc();
+        return out;
+    }
+};
+
 int gifWrite(GifFileType* gif, const GifByteType* bytes, int length)
 {
     auto* file = static_cast<QSaveFile*>(gif->UserData);
     return int(file->write(reinterpret_cast<const char*>(bytes), length));
 }
 
-bool writeGif(const std::vector<QImage>& pictures, const std::vector<int>& order, int delayMs, QSaveFile& file)
+bool writeGif(const Pictures& pictures, const std::vector<int>& order, int delayMs, QSaveFile& file)
 {
-    const int w = pictures.front().width(), h = pictures.front().height();
+    const int w = pictures.size.width(), h = pictures.size.height();
     int error = 0;
     GifFileType* gif = EGifOpen(&file, gifWrite, &error);
     if (!gif)
@@ -52,12 +69,17 @@ bool writeGif(const std::vector<QImage>& pictures, const std::vector<int>& order
         || EGifPutExtensionTrailer(gif) == GIF_ERROR)
         return false;
 
-    // Each picture is quantised once, however often the order shows it.
-    std::vector<std::unique_ptr<Indexed>> indexed(pictures.size());
-    for (int k : order) {
+    // Each picture is quantised once, however often the order shows it;
+    // kept only while the order still needs it again.
+    std::vector<int> lastUse(size_t(pictures.count()), -1);
+    for (size_t i = 0; i < order.size(); ++i)
+        lastUse[size_t(order[i])] = int(i);
+    std::vector<std::unique_ptr<Indexed>> indexed(size_t(pictures.count()));
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int k = order[i];
         auto& ix = indexed[size_t(k)];
         if (!ix)
-            ix = std::make_unique<Indexed>(quantize(pictures[size_t(k)]));
+            ix = std::make_unique<Indexed>(quantize(pictures.at(k)));
         GraphicsControlBlock gcb;
         gcb.DisposalMode = DISPOSE_DO_NOT;
         gcb.UserInputFlag = false;
@@ -85,14 +107,16 @@ bool writeGif(const std::vector<QImage>& pictures, const std::vector<int>& order
         for (int y = 0; y < h; ++y)
             if (EGifPutLine(gif, ix->pixels.data() + size_t(y) * size_t(w), w) == GIF_ERROR)
                 return false;
+        if (lastUse[size_t(k)] == int(i))
+            ix.reset();
     }
     closer.gif = nullptr;
     return EGifCloseFile(gif, &error) != GIF_ERROR;
 }
 
-bool writeWebP(const std::vector<QImage>& pictures, const std::vector<int>& order, int delayMs, QSaveFile& file)
+bool writeWebP(const Pictures& pictures, const std::vector<int>& order, int delayMs, QSaveFile& file)
 {
-    const int w = pictures.front().width(), h = pictures.front().height();
+    const int w = pictures.size.width(), h = pictures.size.height();
     WebPAnimEncoderOptions options;
     if (!WebPAnimEncoderOptionsInit(&options))
         return false;
@@ -105,7 +129,7 @@ bool writeWebP(const std::vector<QImage>& pictures, const std::vector<int>& orde
     config.quality = 85;
     int timestamp = 0;
     for (int k : order) {
-        const QImage rgba = pictures[size_t(k)].convertToFormat(QImage::Format_RGBA8888);
+        const QImage rgba = pictures.at(k).convertToFormat(QImage::Format_RGBA8888);
         if (rgba.isNull())
             return false;
         WebPPicture picture;
@@ -168,29 +192,20 @@ Result writeAnimation(const std::vector<QImage>& frames, const QString& path, co
         return result;
     }
     try {
-        // Every frame at one size, opaque: the frames of one project share
-        // theirs already; scaling is only for the requested width.
-        std::vector<QImage> pictures;
-        pictures.reserve(frames.size());
+        // Every frame at the first one's size (the frames of one project
+        // share theirs), scaled only for the requested width.
         const QSize source = frames.front().size();
         QSize size = source;
         if (options.width > 0 && options.width != source.width())
             size = QSize(options.width, qMax(1, int(qint64(source.height()) * options.width / source.width())));
-        for (const QImage& f : frames) {
-            QImage p = f.size() == size ? f : f.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            p = p.convertToFormat(QImage::Format_RGB32);
-            if (p.isNull()) {
-                result.message = text(kNoMemory);
-                return result;
-            }
-            pictures.push_back(std::move(p));
-        }
-        if (size.width() > 65535 || size.height() > 65535 || (format == Format::WebP && qMax(size.width(), size.height()) > 16383)) {
+        if (size.width() > 65535 || size.height() > 65535
+            || (format == Format::WebP && qMax(size.width(), size.height()) > WEBP_MAX_DIMENSION)) {
             result.message = text(kWriteFailed);
             return result;
         }
+        const Pictures pictures{frames, size};
 
-        const std::vector<int> order = playOrder(int(pictures.size()), options.bounce);
+        const std::vector<int> order = playOrder(pictures.count(), options.bounce);
         const int delay = qBound(10, options.delayMs, kMaxDelayMs);
         QSaveFile file(path);
         const bool ok = file.open(QIODevice::WriteOnly)

@@ -63,6 +63,7 @@ enum Id : int {
     AnaglyphColor = 32961,
     AnaglyphHalfColor = 32962,
     AnaglyphDubois = 32963,
+    AlignPair = 32970,
 };
 constexpr int kRecentFiles = 4;
 } // namespace cmd

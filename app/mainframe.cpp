@@ -214,7 +214,7 @@ void CMainFrame::updateEnabled()
         cmd::SwapLeftRight, cmd::SplitPair, cmd::ExtendEdges, cmd::PhotoCorrection, cmd::ContourTool,
         cmd::LocalPatch, cmd::SimulateFrames, cmd::KeyTransparent, cmd::KeyBlue, cmd::FitToGrating,
         cmd::NewWindow, cmd::Cascade, cmd::Tile, cmd::ArrangeIcons, cmd::AnaglyphGray, cmd::AnaglyphColor,
-        cmd::AnaglyphHalfColor, cmd::AnaglyphDubois,
+        cmd::AnaglyphHalfColor, cmd::AnaglyphDubois, cmd::AlignPair,
     };
     for (int id : kIds)
         m_commands->setEnabled(id, project || !needsProject(id));

@@ -11,6 +11,7 @@
 #include "tools/toolcommands.h"
 #include "view/importservice.h"
 #include "view/layeredit.h"
+#include "view/aligncommand.h"
 #include "view/anaglyph.h"
 #include "view/exports.h"
 #include "view/keying.h"
@@ -48,6 +49,7 @@ bool CVemoView::OnCommand(int id)
     case cmd::SwapLeftRight: onSwap(); return true;
     case cmd::ExtendEdges: onExtendEdges(); return true;
     case cmd::SplitPair: onSplitPair(); return true;
+    case cmd::AlignPair: aligning::alignSelectedPair(*this); return true;
     case cmd::PhotoCorrection: onPhotoCorrection(); return true;
     case cmd::ContourTool: onContourTool(); return true;
     case cmd::LocalPatch: onLocalPatch(); return true;

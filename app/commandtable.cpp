@@ -133,7 +133,6 @@ const MenuEntry kMenu139[] = {
     {cmd::ReplaceRight, "替换右图"},
     {kSeparator, nullptr},
     {cmd::SwapLeftRight, "左右交换"},
-    {cmd::AlignPair, "对齐立体对"},
     {cmd::DeleteLayer, "删除"},
     {kSeparator, nullptr},
     {cmd::FitToGrating, "适合光栅"},

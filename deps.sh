@@ -10,7 +10,7 @@ VEMO_PACKAGES=(
   fonts-wqy-microhei xvfb xauth
   imagemagick python3 python3-psd-tools
   poppler-utils ghostscript
-  libopencv-dev
+  libgif-dev libwebp-dev libopencv-dev
 )
 
 missing=()

@@ -58,6 +58,12 @@ enum Id : int {
     HelpKey = 32937,
     ExtendEdges = 32944,
     SplitPair = 32950,
+    // how the red-cyan view mixes the two views, in AnaglyphMethod order
+    AnaglyphGray = 32960,
+    AnaglyphColor = 32961,
+    AnaglyphHalfColor = 32962,
+    AnaglyphDubois = 32963,
+    AlignPair = 32970,
     DepthMapFromFile = 33210,
     DepthMapRemove = 33211,
     DepthMapShow = 33212,

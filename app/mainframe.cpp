@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -98,6 +99,13 @@ CMainFrame::CMainFrame(DocumentManager* manager, QWidget* parent)
         a->setCheckable(true);
         a->setChecked(true);
     }
+    auto* anaglyphMethods = new QActionGroup(this);
+    for (int id = cmd::AnaglyphGray; id <= cmd::AnaglyphDubois; ++id)
+        for (QAction* a : m_commands->actions(id)) {
+            a->setCheckable(true);
+            a->setChecked(id == cmd::AnaglyphGray);
+            anaglyphMethods->addAction(a);
+        }
     connect(m_commands, &CommandTable::triggered, this, &CMainFrame::onCommand);
     m_commands->installAccelerators(this, m_mdi);
     connect(m_manager, &DocumentManager::recentFilesChanged, this, &CMainFrame::updateRecentMenu);
@@ -205,7 +213,8 @@ void CMainFrame::updateEnabled()
         cmd::AnaglyphView, cmd::Animation, cmd::DeleteLayer, cmd::ReplaceLeft, cmd::ReplaceRight,
         cmd::SwapLeftRight, cmd::SplitPair, cmd::ExtendEdges, cmd::PhotoCorrection, cmd::ContourTool,
         cmd::LocalPatch, cmd::SimulateFrames, cmd::KeyTransparent, cmd::KeyBlue, cmd::FitToGrating,
-        cmd::NewWindow, cmd::Cascade, cmd::Tile, cmd::ArrangeIcons,
+        cmd::NewWindow, cmd::Cascade, cmd::Tile, cmd::ArrangeIcons, cmd::AnaglyphGray, cmd::AnaglyphColor,
+        cmd::AnaglyphHalfColor, cmd::AnaglyphDubois, cmd::AlignPair,
     };
     for (int id : kIds)
         m_commands->setEnabled(id, project || !needsProject(id));
@@ -379,7 +388,7 @@ void CMainFrame::dropFiles(const QStringList& paths)
         return;
     }
     if (type == QLatin1String(".jpg") || type == QLatin1String(".png") || type == QLatin1String(".bmp")
-        || type == QLatin1String(".psd")) {
+        || type == QLatin1String(".psd") || type == QLatin1String(".mpo")) {
         if (!activeView())
             onCommand(cmd::New);
         if (CVemoView* view = activeView())

@@ -8,9 +8,7 @@
 #include "model/depthmap.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
-#ifdef VEMO_HAVE_STEREO
 #include "stereo/stereodepth.h"
-#endif
 
 namespace {
 
@@ -151,11 +149,7 @@ int run(const QStringList& arguments)
         if (fromFile) {
             map.picture = depthmap::readMapFile(parser.value(QStringLiteral("from")), &message);
         } else if (pair) {
-#ifdef VEMO_HAVE_STEREO
             map = stereo::depthFromPair(layer->leftImage, layer->rightImage, layer->width, doc.canvasWidth, &message);
-#else
-            message = QStringLiteral("this vemo-cli was built without OpenCV: no depth from stereo pairs");
-#endif
         } else if (ramp) {
             map.picture = rampFor(parser, *layer, &message);
             if (map.picture.isNull() && !message.startsWith(QLatin1String("layer")))

@@ -14,7 +14,8 @@ int run(const QStringList& arguments)
                        QStringLiteral("Writes a picture of a project.\n"
                                       "  --left/--right: the whole view (by the ending of OUT: .png, .jpg, .bmp),\n"
                                       "                  or with --layer the layer's stored picture.\n"
-                                      "  --anaglyph:     the red-cyan anaglyph at 150 dpi, always JPEG quality 100.\n"
+                                      "  --anaglyph:     the red-cyan anaglyph at 150 dpi, always JPEG quality 100;\n"
+                                      "                  --method gray (default), color, half-color or dubois.\n"
                                       "  --pair:         left and right view side by side at 300 dpi, always JPEG quality 100."));
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("project file (.vmx)"));
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("picture file to write"));
@@ -24,6 +25,8 @@ int run(const QStringList& arguments)
     parser.addOption({QStringLiteral("pair"), QStringLiteral("the side-by-side pair")});
     parser.addOption({QStringLiteral("layer"), QStringLiteral("with --left/--right: write this layer's stored picture"),
                       QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("method"), QStringLiteral("with --anaglyph: gray, color, half-color or dubois"),
+                      QStringLiteral("METHOD")});
     parser.addOption({QStringLiteral("dpi"), QStringLiteral("resolution of a whole view (default 300)"), QStringLiteral("DPI")});
     int code = 0;
     if (!parser.parse(arguments, &code, 2, 2))
@@ -43,6 +46,11 @@ int run(const QStringList& arguments)
     const bool sideView = mode == QLatin1String("left") || mode == QLatin1String("right");
     if (parser.isSet(QStringLiteral("layer")) && !sideView)
         return cli::fail(QStringLiteral("export: --layer goes with --left or --right"));
+    AnaglyphMethod method = AnaglyphMethod::Gray;
+    if (parser.isSet(QStringLiteral("method"))
+        && (mode != QLatin1String("anaglyph") || !anaglyph::parseMethod(parser.value(QStringLiteral("method")), &method)))
+        return cli::fail(QStringLiteral("export: --method takes one of %1 and goes with --anaglyph")
+                             .arg(anaglyph::methodNames().join(QStringLiteral(", "))));
     double dpi = exports::kPairDpi;
     if (parser.isSet(QStringLiteral("dpi"))) {
         bool ok = false;
@@ -72,7 +80,7 @@ int run(const QStringList& arguments)
     } else if (sideView) {
         result = exports::exportView(doc, mode == QLatin1String("left"), dpi, out);
     } else if (mode == QLatin1String("anaglyph")) {
-        result = exports::exportAnaglyph(doc, out);
+        result = exports::exportAnaglyph(doc, out, {}, method);
     } else {
         result = exports::exportPair(doc, out);
     }

@@ -11,7 +11,7 @@ namespace {
 int run(const QStringList& arguments)
 {
     cli::Parser parser(QStringLiteral("import"),
-                       QStringLiteral("Imports photos (.jpg .png .bmp), templates (.vmt) and PSD files into a project, as the "
+                       QStringLiteral("Imports photos (.jpg .png .bmp; stereo .mpo as one pair), templates (.vmt) and PSD files into a project, as the "
                                       "import command does, and saves it. The project is created when it does not exist."));
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("project file (.vmx)"));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("files to import, in order"), QStringLiteral("FILE..."));

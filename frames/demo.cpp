@@ -4,8 +4,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
 #include <QScreen>
 
+#include "app/prompter.h"
+#include "frames/animexport.h"
 #include "model/imaging.h"
 
 CDemo::CDemo(int count, QWidget* parent)
@@ -16,6 +20,37 @@ CDemo::CDemo(int count, QWidget* parent)
     setWindowTitle(QStringLiteral("动画演示窗口"));
     m_timer.setInterval(kTickMs);
     connect(&m_timer, &QTimer::timeout, this, &CDemo::OnTimer);
+    // Over the picture's corner, so the window stays the picture's size;
+    // never the default button, so Enter still closes the window.
+    m_save = new QPushButton(QStringLiteral("保存动画"), this);
+    m_save->setAutoDefault(false);
+    m_save->setFocusPolicy(Qt::NoFocus);
+    connect(m_save, &QPushButton::clicked, this, &CDemo::saveAnimation);
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    connect(save, &QShortcut::activated, this, &CDemo::saveAnimation);
+}
+
+void CDemo::saveAnimation()
+{
+    // Pictures that could not be made are left out rather than written black.
+    std::vector<QImage> pictures;
+    for (const QImage& f : frames)
+        if (!f.isNull())
+            pictures.push_back(f);
+    if (pictures.empty())
+        return;
+    FileDialogSpec spec;
+    spec.filter = QStringLiteral("动画(*.gif;*.webp)|*.gif;*.webp|");
+    spec.defaultSuffix = QStringLiteral(".gif");
+    const QString path = prompter().saveFile(this, spec);
+    if (path.isEmpty())
+        return;
+    anim::Options options;
+    options.delayMs = kTickMs;
+    options.bounce = true;
+    const anim::Result result = anim::writeAnimation(pictures, path, options);
+    if (!result.ok)
+        prompter().message(this, result.message);
 }
 
 void CDemo::showEvent(QShowEvent* event)
@@ -45,6 +80,10 @@ void CDemo::OnInitDialog()
         move(area.x() + (area.width() - pictureWidth) / 2, area.y() + (area.height() - pictureHeight) / 2);
     }
     backBuffer = img::create(pictureWidth, pictureHeight);
+    // A picture too small to spare the corner keeps it; Ctrl+S still saves.
+    m_save->adjustSize();
+    m_save->move(pictureWidth - m_save->width() - 6, pictureHeight - m_save->height() - 6);
+    m_save->setVisible(pictureWidth >= 2 * m_save->width() && pictureHeight >= 3 * m_save->height());
 }
 
 void CDemo::OnTimer()

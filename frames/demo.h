@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class QPushButton;
+
 class CDemo : public QDialog {
     Q_OBJECT
 public:
@@ -33,6 +35,10 @@ public:
     void OnTimer();
     // Left button: pause, or resume in the direction it had.
     void togglePause();
+    // The save button: asks for a .gif or .webp file and writes the pictures
+    // as they play, back and forth at the window's pace.
+    void saveAnimation();
+    QPushButton* saveButton() const { return m_save; }
 
     const QTimer& timer() const { return m_timer; }
     void done(int result) override;
@@ -46,4 +52,5 @@ protected:
 private:
     QTimer m_timer;
     bool m_opened = false;
+    QPushButton* m_save = nullptr;
 };

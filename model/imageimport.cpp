@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "model/imaging.h"
+#include "model/mpo.h"
 #include "model/projectfile.h"
 #include "model/psdimport.h"
 #include "model/vemodoc.h"
@@ -36,7 +37,24 @@ bool loadTemplateInto(CVemoDoc& doc, const QString& path, const ImportQuestions&
 bool isPhotoPath(const QString& path)
 {
     const QString ending = pathEnding(path, 4);
-    return ending == QLatin1String(".jpg") || ending == QLatin1String(".png") || ending == QLatin1String(".bmp");
+    return ending == QLatin1String(".jpg") || ending == QLatin1String(".png") || ending == QLatin1String(".bmp")
+        || ending == QLatin1String(".mpo");
+}
+
+// A stereo camera's file: both pictures, or a refusal. NotAPair leaves the
+// file to the ordinary photo import.
+mpo::Outcome readStereoFile(const QString& path, QImage* left, QImage* right, QString* error)
+{
+    const QString ending = pathEnding(path, 4);
+    const bool named = ending == QLatin1String(".mpo");
+    if (!named && ending != QLatin1String(".jpg"))
+        return mpo::Outcome::NotAPair;
+    QString message;
+    bool noMemory = false;
+    const mpo::Outcome outcome = mpo::readStereoPair(path, named, left, right, &message, &noMemory);
+    if (outcome == mpo::Outcome::Refused && error)
+        *error = noMemory || message.isEmpty() ? text(importText::kNoMemory) : message;
+    return outcome;
 }
 
 bool importPsdInto(CVemoDoc& doc, const QString& path, const ImportQuestions& ask)
@@ -61,13 +79,19 @@ QString pairQuestionText(const QString& first, const QString& second)
 Layer* importImage(CVemoDoc& doc, const QString& path, const std::function<bool(const QString&)>& askSplit, QString* error)
 {
     // Decode first, so that a file that cannot be read leaves the project as it was.
-    QImage decoded = decodePhoto(path, error);
+    QImage stereoLeft, stereoRight;
+    const mpo::Outcome stereo = readStereoFile(path, &stereoLeft, &stereoRight, error);
+    if (stereo == mpo::Outcome::Refused)
+        return nullptr;
+    const bool isPair = stereo == mpo::Outcome::Found;
+    QImage decoded = isPair ? stereoLeft : decodePhoto(path, error);
     if (decoded.isNull())
         return nullptr;
     const bool hadLayers = doc.firstLayer != nullptr;
 
-    QImage left = decoded, right;
-    if (decoded.width() > 2 * decoded.height() && askSplit && askSplit(path + text(importText::kSplitQuestion))) {
+    QImage left = decoded, right = stereoRight;
+    if (!isPair && decoded.width() > 2 * decoded.height() && askSplit
+        && askSplit(path + text(importText::kSplitQuestion))) {
         const int half = decoded.width() / 2;
         left = img::create(half, decoded.height());
         right = img::create(half, decoded.height());
@@ -86,7 +110,7 @@ Layer* importImage(CVemoDoc& doc, const QString& path, const std::function<bool(
 
     Layer* layer = CVemoDoc::newLayer();
     layer->name = fileNameOf(path);
-    layer->kind = 1;
+    layer->kind = isPair ? LayerKind::Pair : LayerKind::Single;
     layer->depth = 0;
     layer->leftImage = left;
     layer->rightImage = right;
@@ -165,7 +189,8 @@ bool importFiles(CVemoDoc& doc, const QStringList& paths, const ImportQuestions&
             Layer* layer = importImage(doc, path, ask.split, &error);
             if (!layer)
                 tell(ask, error);
-            if (i == 0)
+            // A stereo camera's file is a pair already: no right image to ask for.
+            if (i == 0 && layer && layer->kind == LayerKind::Single)
                 firstPhoto = layer;
             touched |= layer != nullptr;
         }
@@ -181,7 +206,7 @@ bool importDropped(CVemoDoc& doc, const QStringList& paths, const ImportQuestion
         if (isPhotoPath(path)) {
             QString error;
             if (!importImage(doc, path, ask.split, &error)) {
-                tell(ask, error.startsWith(text(importText::kNoMemory)) ? error : text(importText::kDropFailed).arg(path));
+                tell(ask, error.isEmpty() ? text(importText::kDropFailed).arg(path) : error);
                 break;
             }
             touched = true;

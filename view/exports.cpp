@@ -56,12 +56,12 @@ Result written(bool ok)
 
 } // namespace
 
-QImage anaglyphPicture(const CVemoDoc& doc, QString* message, const render::Progress& progress)
+QImage anaglyphPicture(const CVemoDoc& doc, QString* message, const render::Progress& progress, AnaglyphMethod method)
 {
     QImage picture = canvasBitmap(doc, kAnaglyphDpi, 1, message, !doc.firstLayer);
     if (picture.isNull())
         return {};
-    if (!RenderAnaglyph(doc, render::RenderTarget::of(picture, kAnaglyphDpi, kAnaglyphDpi), progress))
+    if (!RenderAnaglyph(doc, render::RenderTarget::of(picture, kAnaglyphDpi, kAnaglyphDpi), progress, method))
         return failed(message);
     return picture;
 }
@@ -112,10 +112,11 @@ bool writeJpeg(const QImage& picture, const QString& path)
     return img::encodeFile(picture, path, encoder, kJpegQuality);
 }
 
-Result exportAnaglyph(const CVemoDoc& doc, const QString& path, const render::Progress& progress)
+Result exportAnaglyph(const CVemoDoc& doc, const QString& path, const render::Progress& progress,
+                      AnaglyphMethod method)
 {
     QString message;
-    const QImage picture = anaglyphPicture(doc, &message, progress);
+    const QImage picture = anaglyphPicture(doc, &message, progress, method);
     if (picture.isNull())
         return {false, message};
     return written(writeJpeg(picture, path));

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include "view/anaglyph.h"
 #include "view/scaledraw.h"
 
 class CVemoDoc;
@@ -28,12 +29,14 @@ struct Result {
 };
 
 // The pictures themselves; a null image with *message set when memory ran out.
-QImage anaglyphPicture(const CVemoDoc& doc, QString* message, const render::Progress& progress = {});
+QImage anaglyphPicture(const CVemoDoc& doc, QString* message, const render::Progress& progress = {},
+                       AnaglyphMethod method = AnaglyphMethod::Gray);
 QImage pairPicture(const CVemoDoc& doc, QString* message, const render::Progress& progress = {});
 QImage viewPicture(const CVemoDoc& doc, bool showLeft, double dpi, QString* message,
                    const render::Progress& progress = {});
 
-Result exportAnaglyph(const CVemoDoc& doc, const QString& path, const render::Progress& progress = {});
+Result exportAnaglyph(const CVemoDoc& doc, const QString& path, const render::Progress& progress = {},
+                      AnaglyphMethod method = AnaglyphMethod::Gray);
 Result exportPair(const CVemoDoc& doc, const QString& path, const render::Progress& progress = {});
 // One whole view at any resolution, encoded by the path's ending.
 Result exportView(const CVemoDoc& doc, bool showLeft, double dpi, const QString& path,

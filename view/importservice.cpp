@@ -37,7 +37,7 @@ void refresh(CVemoView* view)
 void importCommand(CVemoDoc& doc, CVemoView* firstView)
 {
     FileDialogSpec spec;
-    spec.filter = QStringLiteral("图形文件(*.vmt;*.psd;*.bmp;*.jpg;*.png)|*.vmt;*.psd;*.jpg;*.png;*.bmp|");
+    spec.filter = QStringLiteral("图形文件(*.vmt;*.psd;*.bmp;*.jpg;*.png;*.mpo)|*.vmt;*.psd;*.jpg;*.png;*.bmp;*.mpo|");
     spec.multiple = true;
     const QStringList paths = prompter().openFiles(firstView, spec);
     if (paths.isEmpty())

@@ -92,16 +92,13 @@ bool RenderComposite(const CVemoDoc& doc, bool showLeft, QImage& target, const r
     return RenderComposite(doc, showLeft, render::RenderTarget::of(target), progress);
 }
 
-void combineAnaglyphRow(QRgb* left, const QRgb* right, int width)
+void combineAnaglyphRow(QRgb* left, const QRgb* right, int width, AnaglyphMethod method)
 {
-    for (int x = 0; x < width; ++x) {
-        const uint32_t yl = uint32_t(anaglyphLuminance(left[x]));
-        const uint32_t yr = uint32_t(anaglyphLuminance(right[x]));
-        left[x] = 0xFF000000u | (yl << 16) | (yr << 8) | yr;
-    }
+    anaglyph::mixRow(left, right, width, method);
 }
 
-bool RenderAnaglyph(const CVemoDoc& doc, const render::RenderTarget& target, const render::Progress& progress)
+bool RenderAnaglyph(const CVemoDoc& doc, const render::RenderTarget& target, const render::Progress& progress,
+                    AnaglyphMethod method)
 {
     if (!doc.firstLayer)
         return true;
@@ -125,7 +122,8 @@ bool RenderAnaglyph(const CVemoDoc& doc, const render::RenderTarget& target, con
                 left.drawRows(reinterpret_cast<uchar*>(target.row(y0)), target.bytesPerLine, y0, y1);
                 right.drawRows(reinterpret_cast<uchar*>(scratch.data()), qsizetype(target.width) * 4, y0, y1);
                 for (int y = y0; y < y1; ++y)
-                    combineAnaglyphRow(target.row(y), scratch.data() + size_t(y - y0) * size_t(target.width), target.width);
+                    combineAnaglyphRow(target.row(y), scratch.data() + size_t(y - y0) * size_t(target.width), target.width,
+                                       method);
                 return true;
             },
             progress);
@@ -134,9 +132,9 @@ bool RenderAnaglyph(const CVemoDoc& doc, const render::RenderTarget& target, con
     }
 }
 
-bool RenderAnaglyph(const CVemoDoc& doc, QImage& target, const render::Progress& progress)
+bool RenderAnaglyph(const CVemoDoc& doc, QImage& target, const render::Progress& progress, AnaglyphMethod method)
 {
     if (!doc.firstLayer)
         return true;
-    return RenderAnaglyph(doc, render::RenderTarget::of(target), progress);
+    return RenderAnaglyph(doc, render::RenderTarget::of(target), progress, method);
 }

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "view/anaglyph.h"
 #include "view/scaledraw.h"
 
 class CVemoDoc;
@@ -34,18 +35,20 @@ bool RenderComposite(const CVemoDoc& doc, bool showLeft, const render::RenderTar
                      const render::Progress& progress = {});
 bool RenderComposite(const CVemoDoc& doc, bool showLeft, QImage& target, const render::Progress& progress = {});
 
-// Renders the red-cyan anaglyph: red is the luminance of the left view,
-// green and blue that of the right view, alpha 255. A project without
-// layers leaves the target as it was.
-bool RenderAnaglyph(const CVemoDoc& doc, const render::RenderTarget& target, const render::Progress& progress = {});
-bool RenderAnaglyph(const CVemoDoc& doc, QImage& target, const render::Progress& progress = {});
+// Renders the red-cyan anaglyph, both views mixed by the method (grey: red
+// is the luminance of the left view, green and blue that of the right view),
+// alpha 255. A project without layers leaves the target as it was.
+bool RenderAnaglyph(const CVemoDoc& doc, const render::RenderTarget& target, const render::Progress& progress = {},
+                    AnaglyphMethod method = AnaglyphMethod::Gray);
+bool RenderAnaglyph(const CVemoDoc& doc, QImage& target, const render::Progress& progress = {},
+                    AnaglyphMethod method = AnaglyphMethod::Gray);
 
 // The luminance both views are reduced to: (0.114 B + 0.587 G) + 0.299 R in
 // double precision, truncated.
 inline int anaglyphLuminance(QRgb p)
 {
-    return int((0.114 * double(p & 0xFF) + 0.587 * double((p >> 8) & 0xFF)) + 0.299 * double((p >> 16) & 0xFF));
+    return anaglyph::luminance(p);
 }
 
 // Combines one row of each view into the anaglyph, in place in the left row.
-void combineAnaglyphRow(QRgb* left, const QRgb* right, int width);
+void combineAnaglyphRow(QRgb* left, const QRgb* right, int width, AnaglyphMethod method = AnaglyphMethod::Gray);

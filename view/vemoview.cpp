@@ -387,7 +387,8 @@ void CVemoView::startRender(RenderMode mode)
     m_total = total;
     m_pending = result;
 
-    QThread* thread = QThread::create([snapshot, result, cancel, done, total, mode] {
+    const AnaglyphMethod method = anaglyph::preferredMethod();
+    QThread* thread = QThread::create([snapshot, result, cancel, done, total, mode, method] {
         if (result->image.isNull())
             return;
         auto progress = [done, total](int d, int t) {
@@ -396,7 +397,7 @@ void CVemoView::startRender(RenderMode mode)
         };
         // A superseded render runs to its end; its picture is not shown.
         const bool rendered = mode == RenderMode::Anaglyph
-                                  ? RenderAnaglyph(*snapshot, result->image, progress)
+                                  ? RenderAnaglyph(*snapshot, result->image, progress, method)
                                   : RenderComposite(*snapshot, mode == RenderMode::Left, result->image, progress);
         if (rendered && !cancel->load())
             result->ready.store(true);

@@ -12,6 +12,8 @@
 #include "view/depthmapcommands.h"
 #include "view/importservice.h"
 #include "view/layeredit.h"
+#include "view/aligncommand.h"
+#include "view/anaglyph.h"
 #include "view/exports.h"
 #include "view/keying.h"
 #include "view/vemoview.h"
@@ -35,11 +37,20 @@ bool CVemoView::OnCommand(int id)
     case cmd::LeftView: onLeftView(); return true;
     case cmd::RightView: onRightView(); return true;
     case cmd::AnaglyphView: onAnaglyphView(); return true;
+    case cmd::AnaglyphGray:
+    case cmd::AnaglyphColor:
+    case cmd::AnaglyphHalfColor:
+    case cmd::AnaglyphDubois:
+        // Picking a method shows it at once.
+        anaglyph::setPreferredMethod(AnaglyphMethod(id - cmd::AnaglyphGray));
+        onAnaglyphView();
+        return true;
     case cmd::DeleteLayer: onDelete(); return true;
     case cmd::FitToGrating: onFitToGrating(); return true;
     case cmd::SwapLeftRight: onSwap(); return true;
     case cmd::ExtendEdges: onExtendEdges(); return true;
     case cmd::SplitPair: onSplitPair(); return true;
+    case cmd::AlignPair: aligning::alignSelectedPair(*this); return true;
     case cmd::PhotoCorrection: onPhotoCorrection(); return true;
     case cmd::ContourTool: onContourTool(); return true;
     case cmd::LocalPatch: onLocalPatch(); return true;
@@ -283,7 +294,8 @@ void CVemoView::onExportAnaglyph()
     const QString path = askJpegPath();
     if (path.isEmpty())
         return;
-    reportExport(this, exports::exportAnaglyph(*m_doc, path));
+    // The file shows what the red-cyan view shows.
+    reportExport(this, exports::exportAnaglyph(*m_doc, path, {}, anaglyph::preferredMethod()));
 }
 
 void CVemoView::onExportPair()

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QImageReader>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QScreen>
 #include <QTest>
 
+#include "app/scriptedprompter.h"
 #include "frames/demo.h"
 #include "model/imaging.h"
 #include "tests/gui/fixtures.h"
@@ -144,4 +149,41 @@ TEST(DemoWindow, EnterAndEscCloseItAndStopTheClock)
         EXPECT_FALSE(demo.isVisible()) << key;
         EXPECT_FALSE(demo.timer().isActive()) << key;
     }
+}
+
+TEST(DemoWindow, SaveButtonWritesThePicturesAsTheyPlay)
+{
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    CDemo demo(3);
+    fill(demo, QSize(400, 300));
+    demo.show();
+    ASSERT_TRUE(demo.saveButton()->isVisible());
+    EXPECT_TRUE(QRect(0, 0, 400, 300).contains(demo.saveButton()->geometry()));
+    const QString path = dir.filePath(QStringLiteral("wiggle.gif"));
+    prompter.answerSave(path);
+    QTest::mouseClick(demo.saveButton(), Qt::LeftButton);
+    EXPECT_EQ(demo.playState, 0);   // the click saved; it did not pause
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.lastMessage().toStdString();
+    QImageReader gif(path);
+    ASSERT_EQ(gif.imageCount(), 4);   // 0 1 2 1, then round again
+    for (int k : {0, 1, 2, 1}) {
+        EXPECT_EQ(gif.read().pixel(100, 100) | 0xFF000000u, colourOf(k));
+        EXPECT_EQ(gif.nextImageDelay(), CDemo::kTickMs);
+    }
+
+    // Cancelling the file dialog writes nothing; Enter still closes the window.
+    QTest::mouseClick(demo.saveButton(), Qt::LeftButton);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    QTest::keyClick(&demo, Qt::Key_Return);
+    EXPECT_FALSE(demo.isVisible());
+    EXPECT_EQ(demo.result(), QDialog::Accepted);
+}
+
+TEST(DemoWindow, SmallPicturesKeepTheirCorner)
+{
+    CDemo demo(2);
+    fill(demo, QSize(60, 40));
+    demo.show();
+    EXPECT_FALSE(demo.saveButton()->isVisible());
 }

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Runs every vemo-cli example of the README as it is written there, one
 # after the other in a scratch folder, and fails when any of them fails.
-# The examples name three files a user brings along; they are made here
-# first: a photograph, a PSD file and a contour set.
+# The examples name four files a user brings along; they are made here
+# first: a photograph, a PSD file, a stereo camera file and a contour set.
 #
 #   readme_examples.sh VEMO_CLI README.md LAYERED.psd
 
@@ -29,6 +29,14 @@ if ! vemo-cli demo scratch.vmx >/dev/null 2>&1 || ! vemo-cli export scratch.vmx 
     exit 1
 fi
 cp "$psd" scene.psd
+# A stereo camera file: the demo's two views as two JPEGs one after the
+# other, the way such cameras store them (the reader finds the second one).
+if ! vemo-cli export scratch.vmx --left camera-l.jpg --dpi 100 >/dev/null 2>&1 ||
+   ! vemo-cli export scratch.vmx --right camera-r.jpg --dpi 100 >/dev/null 2>&1; then
+    echo "could not make camera.mpo" >&2
+    exit 1
+fi
+cat camera-l.jpg camera-r.jpg > camera.mpo
 cat > contour.json <<'JSON'
 {"anchorCount": 12, "nextId": 12, "anchors": [
   {"id": 0, "front": [135.0, 340.0], "side": [145.0, 340.0], "prev": -1, "next": 1, "branch": -1, "joinTo": -1},

@@ -26,6 +26,7 @@
 #include "guiharness.h"
 #include "model/demo.h"
 #include "model/projectfile.h"
+#include "view/render.h"
 
 namespace {
 
@@ -364,4 +365,37 @@ TEST(Help, AboutHelpAndTheMakersPage)
     h.frame()->onCommand(cmd::MoreHelp);
     EXPECT_EQ(h.prompter.entries().last().text, QStringLiteral("https://maker.example/vemo"));
     QSettings().remove(QStringLiteral("Help"));
+}
+
+TEST(Menus, AnaglyphMethodIsOneCheckedChoiceTheRedCyanViewUses)
+{
+    AppHarness h;
+    ASSERT_EQ(h.frame()->currentMenu(), 129);
+    QMenu* viewMenu = h.frame()->commands()->menus(CommandTable::ProjectMenu).at(2);
+    ASSERT_EQ(viewMenu->title(), QStringLiteral("视图(&V)"));
+    QMenu* methods = nullptr;
+    for (QAction* a : viewMenu->actions())
+        if (a->menu() && a->text() == QStringLiteral("红蓝方法"))
+            methods = a->menu();
+    ASSERT_NE(methods, nullptr);
+    const QList<QAction*> items = methods->actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_TRUE(items[0]->isChecked());
+
+    CVemoView* view = h.frame()->activeView();
+    ASSERT_NE(view, nullptr);
+    Layer* pair = addTop(*view->document(), "pair", {0, 0, 6, 9}, solidImage(6, 9, 0xFFC83C14));
+    pair->rightImage = solidImage(6, 9, 0xFF1E78DC);
+    pair->kind = LayerKind::Pair;
+    view->LayoutCanvas(true);
+
+    items[1]->trigger();   // 彩色
+    view->finishRendering();
+    EXPECT_TRUE(items[1]->isChecked());
+    EXPECT_FALSE(items[0]->isChecked());
+    EXPECT_EQ(view->composite.pixel(100, 100), qRgb(0xC8, 0x78, 0xDC));
+    items[0]->trigger();   // back to grey for the tests that follow
+    view->finishRendering();
+    const int yl = anaglyphLuminance(0xFFC83C14), yr = anaglyphLuminance(0xFF1E78DC);
+    EXPECT_EQ(view->composite.pixel(100, 100), qRgb(yl, yr, yr));
 }

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -11,6 +14,7 @@
 #include "fixtures.h"
 #include "guiharness.h"
 #include "model/projectfile.h"
+#include "stereo/pairalign.h"
 #include "view/importservice.h"
 
 namespace {
@@ -372,7 +376,7 @@ TEST(ImportCommands, TemplatesAreAppendedAndSelectionsChecked)
     h.view->finishRendering();
     const ScriptedPrompter::Entry& dialog = h.prompter.entries().first();
     EXPECT_TRUE(dialog.spec.multiple);
-    EXPECT_EQ(dialog.spec.filter, QStringLiteral("图形文件(*.vmt;*.psd;*.bmp;*.jpg;*.png)|*.vmt;*.psd;*.jpg;*.png;*.bmp|"));
+    EXPECT_EQ(dialog.spec.filter, QStringLiteral("图形文件(*.vmt;*.psd;*.bmp;*.jpg;*.png;*.mpo)|*.vmt;*.psd;*.jpg;*.png;*.bmp;*.mpo|"));
     ASSERT_EQ(h.doc.topLayerCount(), 2);
     EXPECT_EQ(h.doc.lastLayer->name, QStringLiteral("C"));
     EXPECT_EQ(h.doc.lastLayer->firstChild->name, QStringLiteral("D"));
@@ -411,4 +415,60 @@ TEST(ImportCommands, TemplatesAreAppendedAndSelectionsChecked)
     EXPECT_EQ(h.prompter.messages(), (QStringList{"没有选定操作图层!", "必须先选定一个图层,才能替换左图！",
                                                   "必须先选定一个图层,才能替换右图！"}));
     EXPECT_EQ(h.prompter.count(ScriptedPrompter::Kind::Open), 0);
+}
+
+TEST(AlignCommand, LinesUpTheSelectedPairAndSaysWhatItDid)
+{
+    CommandView h;
+    h.command(cmd::AlignPair);
+    EXPECT_EQ(h.said(), QStringList{QStringLiteral("没有选定操作图层!")});
+
+    // Texture everywhere; the right picture is the left one 8 pixels lower.
+    QImage left(480, 320, QImage::Format_ARGB32);
+    left.fill(0xFF404040u);
+    {
+        QPainter p(&left);
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 400; ++i) {
+            p.setBrush(QColor::fromRgb(rng.bounded(256), rng.bounded(256), rng.bounded(256)));
+            p.drawRect(rng.bounded(480), rng.bounded(320), 4 + rng.bounded(30), 4 + rng.bounded(30));
+        }
+    }
+    QImage right(left.size(), QImage::Format_ARGB32);
+    right.fill(0xFF404040u);
+    QPainter(&right).drawImage(0, 8, left);
+    Layer* single = addTop(h.doc, "single", {0, 0, 6, 4}, left);
+    Layer* pair = addTop(h.doc, "pair", {0, 0, 6, 4}, left);
+    pair->rightImage = right;
+    pair->kind = LayerKind::Pair;
+    h.relayout();
+
+    h.prompter.clear();
+    h.select(single);
+    h.command(cmd::AlignPair);
+    EXPECT_EQ(h.said(), QStringList{QString::fromUtf8(stereo::kNotAPair)});
+    EXPECT_EQ(h.doc.changed, 0);
+
+    h.prompter.clear();
+    h.select(pair);
+    h.prompter.answerYesNo(false);
+    h.command(cmd::AlignPair);
+    ASSERT_EQ(h.said().size(), 1);
+    const QRegularExpressionMatch moved = QRegularExpression(QStringLiteral("垂直移动 ([-0-9.]+) 像素")).match(h.said()[0]);
+    ASSERT_TRUE(moved.hasMatch()) << h.said()[0].toStdString();
+    EXPECT_NEAR(moved.captured(1).toDouble(), 8.0, 0.3);
+    EXPECT_EQ(h.doc.changed, 1);
+    EXPECT_EQ(pair->depth, 0);   // not asked for
+    auto differing = [&](const QImage& other) {
+        int n = 0;
+        for (int y = 40; y < 280; y += 20)
+            for (int x = 40; x < 440; x += 20) {
+                const QRgb a = left.pixel(x, y), b = other.pixel(x, y);
+                n += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) > 24;
+            }
+        return n;
+    };
+    // Of 240 samples, many differed before; after, only a few on the edges of shapes.
+    EXPECT_GT(differing(right), 80);
+    EXPECT_LT(differing(pair->rightImage), 24);
 }

@@ -83,6 +83,8 @@ TEST_F(CliTest, ExportRefusesWhatItCannotDo)
         {{"--right", "--layer", "天空"}, 1},     // the sky has no right picture
         {{"--left", "--layer", "无此图层"}, 1},
         {{"--left", "--dpi", "-3"}, 1},
+        {{"--anaglyph", "--method", "grey"}, 1},
+        {{"--left", "--method", "color"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -93,6 +95,29 @@ TEST_F(CliTest, ExportRefusesWhatItCannotDo)
     }
     EXPECT_EQ(cli({"export", demo, "--left", path("out.gif")}).exitCode, 1);
     EXPECT_EQ(cli({"export", path("missing.vmx"), "--pair", path("out.jpg")}).exitCode, 1);
+}
+
+TEST_F(CliTest, AnaglyphMethodChangesThePicture)
+{
+    QImage pictures[2];
+    const char* methods[2] = {"gray", "color"};
+    for (int i = 0; i < 2; ++i) {
+        const QString out = path(QStringLiteral("%1.jpg").arg(QLatin1String(methods[i])));
+        const CliResult run = cli({"export", demo, "--anaglyph", out, "--method", methods[i]});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        pictures[i] = readImage(out);
+        ASSERT_EQ(pictures[i].size(), QSize(900, 1350));
+    }
+    // Grey leaves green and blue equal everywhere; colour keeps the blue sky blue.
+    int colourful[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+        for (int y = 0; y < 1350; y += 50)
+            for (int x = 0; x < 900; x += 50) {
+                const QRgb p = pictures[i].pixel(x, y);
+                colourful[i] += std::abs(qGreen(p) - qBlue(p)) > 24;
+            }
+    EXPECT_EQ(colourful[0], 0);
+    EXPECT_GT(colourful[1], 50);
 }
 
 TEST_F(CliTest, KeysALayerAndSavesTheProject)

@@ -1,0 +1,56 @@
+#include "view/aligncommand.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include "app/prompter.h"
+#include "model/layer.h"
+#include "model/vemodoc.h"
+#include "stereo/pairalign.h"
+#include "view/vemoview.h"
+
+namespace aligning {
+
+void alignSelectedPair(CVemoView& view)
+{
+    const QString title = QString::fromUtf8(kTitle);
+    Layer* layer = view.currentLayer;
+    if (!layer) {
+        prompter().message(&view, QString::fromUtf8(kNoLayer), title);
+        return;
+    }
+    const QString refused = stereo::checkPairLayer(layer);
+    if (!refused.isEmpty()) {
+        prompter().message(&view, refused, title);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const stereo::Alignment a = stereo::alignPair(layer->leftImage, layer->rightImage);
+    QApplication::restoreOverrideCursor();
+    if (!a.ok) {
+        prompter().message(&view, a.message, title);
+        return;
+    }
+    CVemoDoc& doc = *view.document();
+    const bool setDepth = prompter().askYesNo(&view, QString::fromUtf8(kAskDepth), title);
+    const int depth = setDepth ? stereo::depthForDisparity(a.medianDisparityPx, layer->leftImage.width(), layer->width,
+                                                          doc.canvasWidth)
+                               : layer->depth;
+    // The whole change in one edit, ready for an undo history to keep.
+    const stereo::AlignEdit edit{layer, layer->rightImage, a.right, layer->depth, depth};
+    edit.apply();
+    doc.changed = 1;
+    view.Recompose();
+
+    QString report = QStringLiteral("右图已对齐：旋转 %1°，缩放 %2，垂直移动 %3 像素。\n对齐后行差 %4 像素（%5 对匹配点）。")
+                         .arg(a.rotationDeg, 0, 'f', 2)
+                         .arg(a.scale, 0, 'f', 4)
+                         .arg(a.verticalPx, 0, 'f', 1)
+                         .arg(a.residualPx, 0, 'f', 2)
+                         .arg(a.inliers);
+    if (setDepth)
+        report += QStringLiteral("\n图层深度设为 %1。").arg(depth);
+    prompter().message(&view, report, title, Prompter::Icon::Information);
+}
+
+} // namespace aligning

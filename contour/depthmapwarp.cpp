@@ -74,6 +74,15 @@ inline uint64_t over(uint64_t c, uint64_t d)
     return (c + mul255(d, 255 - a)) & kLanes;
 }
 
+// ceil without a library call: this runs twice per source pixel. Values
+// are clamped first, so the conversion never overflows.
+inline int ceilOf(float v)
+{
+    v = std::clamp(v, -1e9f, 1e9f);
+    const int i = int(v);
+    return i + (v > float(i));
+}
+
 // Linear taps from destination samples onto source samples (pixel centres
 // line up, edges clamp).
 struct Tap {
@@ -183,8 +192,8 @@ private:
     // The columns whose centres lie in [a, b).
     template <typename Colour> void fill(float a, float b, Colour colourAt)
     {
-        const int c0 = std::max(0, int(std::ceil(a - 0.5f)));
-        const int c1 = std::min(m_width, int(std::ceil(b - 0.5f)));
+        const int c0 = std::max(0, ceilOf(a - 0.5f));
+        const int c1 = std::min(m_width, ceilOf(b - 0.5f));
         for (int c = c0; c < c1; ++c)
             m_out[c] = over(colourAt(c), m_out[c]);
     }

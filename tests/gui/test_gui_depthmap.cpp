@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include "app/commandids.h"
+#include "app/commandtable.h"
+#include "app/mainframe.h"
 #include "fixtures.h"
 #include "guiharness.h"
 #include "model/depthmap.h"
@@ -84,6 +88,22 @@ TEST(DepthMapCommands, RefusalsChangeNothing)
     h.command(cmd::DepthMapFromFile);
     EXPECT_TRUE(layer->depthMap.isNull());
     EXPECT_EQ(h.doc.changed, 0);
+}
+
+TEST(DepthMapCommands, TheEditMenuHoldsThem)
+{
+    AppHarness h;
+    ASSERT_TRUE(h.started);
+    QMenu* depthMaps = nullptr;
+    for (QAction* a : h.frame()->commands()->menus(CommandTable::ProjectMenu).at(1)->actions())
+        if (a->menu() && a->text() == QStringLiteral("深度图"))
+            depthMaps = a->menu();
+    ASSERT_NE(depthMaps, nullptr);
+    QList<int> ids;
+    for (QAction* a : depthMaps->actions())
+        if (!a->isSeparator())
+            ids << a->data().toInt();
+    EXPECT_EQ(ids, (QList<int>{cmd::DepthMapFromFile, cmd::DepthMapRemove, cmd::DepthMapShow}));
 }
 
 } // namespace

@@ -58,6 +58,7 @@ enum Id : int {
     HelpKey = 32937,
     ExtendEdges = 32944,
     SplitPair = 32950,
+    ZoomToFit = 32960,
 };
 constexpr int kRecentFiles = 4;
 } // namespace cmd

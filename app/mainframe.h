@@ -69,6 +69,7 @@ private:
     void updateTitles();
     void updateRecentMenu();
     void updateEnabled();
+    void showViewMode();
     bool frameCommand(int id);
     bool documentCommand(CVemoDoc* doc, int id);
     bool applicationCommand(int id);

@@ -26,6 +26,8 @@ constexpr int kCanvasTop = 10;
 constexpr int kCanvasWidth = 480;
 constexpr int kCanvasHeight = 570;
 constexpr double kFileDpiWithoutPrinter = 300;
+// What the paper field says while the page can only go to a file.
+const char* const kNoPrinterPaper = "无打印机（输出到文件）";
 
 CompositeOutput& plainOutput()
 {
@@ -238,7 +240,7 @@ void CPreviewDlg::DrawPreview()
 
 void CPreviewDlg::fillControls()
 {
-    m_paperEdit->setText(m_paperName);
+    m_paperEdit->setText(m_printer ? m_paperName : QString::fromUtf8(kNoPrinterPaper));
     m_widthEdit->setText(preview::formatLength(m_layout.paperWidth(), m_unitIndex));
     m_heightEdit->setText(preview::formatLength(m_layout.paperHeight(), m_unitIndex));
     m_leftEdit->setText(preview::formatLength(m_layout.marginLeft(), m_unitIndex));

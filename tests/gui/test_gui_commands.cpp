@@ -8,12 +8,30 @@
 #include <QTemporaryDir>
 
 #include "app/commandids.h"
+#include "app/statusnotice.h"
 #include "fixtures.h"
 #include "guiharness.h"
 #include "model/projectfile.h"
 #include "view/importservice.h"
 
 namespace {
+
+// What the commands announced for the status bar.
+struct Announced {
+    QStringList texts;
+    QMetaObject::Connection connection;
+    Announced()
+    {
+        connection = QObject::connect(&StatusNotice::instance(), &StatusNotice::announced,
+                                      [this](const QString& t) { texts << t; });
+    }
+    ~Announced() { QObject::disconnect(connection); }
+};
+
+QString writtenNotice(const QString& path)
+{
+    return QStringLiteral("已保存到 ") + QDir::toNativeSeparators(path);
+}
 
 struct CommandView : ViewHarness {
     Layer* select(Layer* l)
@@ -286,6 +304,7 @@ TEST(ViewModes, AnaglyphOfAnEmptyProjectLeavesThePicture)
 TEST(ExportCommands, AnaglyphAndPairOfTheWholeCanvas)
 {
     CommandView h;
+    Announced announced;
     QTemporaryDir dir;
     addTop(h.doc, "a", {0, 0, 6, 9}, solidImage(6, 9, 0xFFFFFFFF));
     h.command(cmd::RightView);
@@ -293,6 +312,7 @@ TEST(ExportCommands, AnaglyphAndPairOfTheWholeCanvas)
     const QString anaglyph = dir.filePath(QStringLiteral("rc.jpg"));
     h.prompter.answerSave(anaglyph);
     h.command(cmd::ExportAnaglyph);
+    EXPECT_EQ(announced.texts, QStringList{writtenNotice(anaglyph)});
     EXPECT_EQ(h.prompter.entries().last().spec.defaultSuffix, QStringLiteral(".jpg"));
     EXPECT_EQ(h.prompter.entries().last().spec.filter, QStringLiteral("图形文件(*.jpg)|*.jpg|"));
     QImageReader rc(anaglyph);
@@ -305,10 +325,19 @@ TEST(ExportCommands, AnaglyphAndPairOfTheWholeCanvas)
     QImageReader pr(pair);
     EXPECT_EQ(pr.size(), QSize(3600, 2700));
     EXPECT_EQ(h.view->showLeft, 0);   // the view keeps its mode
+    EXPECT_EQ(announced.texts.last(), writtenNotice(pair));
+
+    // A file that cannot be written is said, and not announced as written.
+    h.prompter.answerSave(dir.filePath(QStringLiteral("missing/rc.jpg")));
+    h.command(cmd::ExportAnaglyph);
+    EXPECT_EQ(h.prompter.messages().size(), 1);
+    EXPECT_EQ(announced.texts.size(), 2);
+    h.prompter.clear();
 
     // Cancelling writes nothing; the exports need no selection.
     h.command(cmd::ExportAnaglyph);
     EXPECT_TRUE(h.prompter.messages().isEmpty());
+    EXPECT_EQ(announced.texts.size(), 2);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(h.doc.changed, 0);
 }
@@ -316,6 +345,7 @@ TEST(ExportCommands, AnaglyphAndPairOfTheWholeCanvas)
 TEST(ExportCommands, LayerImagesAreWrittenAsChosen)
 {
     CommandView h;
+    Announced announced;
     QTemporaryDir dir;
     h.command(cmd::ExportLeft);
     EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("必须先选定一个图层,才能导出！"));
@@ -335,18 +365,27 @@ TEST(ExportCommands, LayerImagesAreWrittenAsChosen)
     ASSERT_FALSE(back.isNull());
     EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), left);
     EXPECT_EQ(QImageReader(path).format(), "png");
+    EXPECT_EQ(announced.texts, QStringList{writtenNotice(path)});
 
-    // A layer without a right image: the dialog opens, nothing is written.
-    const QString right = dir.filePath(QStringLiteral("right.png"));
-    h.prompter.answerSave(right);
+    // A layer without a right image says so before any file is chosen.
+    const int dialogs = h.prompter.count(ScriptedPrompter::Kind::Save);
     h.command(cmd::ExportRight);
-    EXPECT_FALSE(QFile::exists(right));
-    EXPECT_EQ(h.prompter.messages().size(), 1);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("该图层没有右图，无法导出！"));
+    EXPECT_EQ(h.prompter.count(ScriptedPrompter::Kind::Save), dialogs);
+    EXPECT_EQ(h.prompter.messages().size(), 2);
 
     // Cancelling writes nothing either.
     h.command(cmd::ExportLeft);
     EXPECT_EQ(h.prompter.unexpected(), 1);
-    EXPECT_EQ(h.prompter.messages().size(), 1);
+    EXPECT_EQ(h.prompter.messages().size(), 2);
+
+    // An ending no encoder takes is said rather than silently skipped.
+    const QString gif = dir.filePath(QStringLiteral("left.gif"));
+    h.prompter.answerSave(gif);
+    h.command(cmd::ExportLeft);
+    EXPECT_FALSE(QFile::exists(gif));
+    EXPECT_TRUE(h.prompter.lastMessage().contains(QStringLiteral("不支持的文件格式")));
+    EXPECT_EQ(announced.texts.size(), 1);
 
     // A folder that does not exist is reported.
     h.prompter.answerSave(dir.filePath(QStringLiteral("missing/left.png")));

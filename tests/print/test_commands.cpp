@@ -70,7 +70,7 @@ TEST(PrintCommands, PrintShowsTheViewsPictureAtTheCanvasSize)
     EXPECT_EQ(peek.pictureSize, QSizeF(8, 5));
     EXPECT_FLOAT_EQ(peek.gratingLpi, 60.12f);
     if (QPrinterInfo::defaultPrinter().isNull())
-        EXPECT_EQ(peek.paperWidth, "20.32cm");   // no printer: the paper is the picture
+        EXPECT_EQ(peek.paperWidth, "20.32厘米");   // no printer: the paper is the picture
     ASSERT_FALSE(peek.shown.isNull());
     EXPECT_EQ(peek.shown.pixel(10, 10), 0xFF00FF00u);
     // Printing renders the project anew at the output's resolution.

@@ -127,7 +127,7 @@ TEST_F(PrintDialogTest, PrintingToPdfPutsTheInterlacedFileOnThePage)
         child<QCheckBox>(*d, "registrationMarks")->setChecked(true);
         child<QDoubleSpinBox>(*d, "lensPhase")->setValue(0.25);
         // The picture typed 1 inch in and 0.8 inch down.
-        for (auto [name, text] : {std::pair{"marginLeft", "1.00英寸"}, std::pair{"marginTop", "0.80英寸"}}) {
+        for (auto [name, text] : {std::pair{"marginLeft", "1.00inch"}, std::pair{"marginTop", "0.80inch"}}) {
             QLineEdit* edit = child<QLineEdit>(*d, name);
             edit->selectAll();
             QTest::keyClicks(edit, QString::fromLatin1(text));

@@ -225,7 +225,7 @@ TEST(PreviewDialog, DraggingShowsTheMarginsInTheProjectsUnit)
         drag(dialog, grab, grab + QPoint(28, 0));
         EXPECT_FLOAT_EQ(dialog.layout().marginLeft(), 0.5f) << unit;
         EXPECT_FLOAT_EQ(dialog.layout().marginTop(), 0) << unit;
-        EXPECT_EQ(child<QLineEdit>(dialog, "marginLeft")->text(), QString::fromLatin1(expected[unit]));
+        EXPECT_EQ(child<QLineEdit>(dialog, "marginLeft")->text(), QString::fromUtf8(expected[unit]));
         EXPECT_EQ(img::pixelAt(dialog.previewImage(), 27, 10), 0xFF000000u);
         EXPECT_EQ(img::pixelAt(dialog.previewImage(), 29, 10), 0xFFFF0000u);
         EXPECT_FALSE(dialog.layout().dragging());

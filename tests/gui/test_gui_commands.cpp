@@ -2,16 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QImageReader>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "app/commandids.h"
 #include "app/statusnotice.h"
 #include "fixtures.h"
 #include "guiharness.h"
 #include "model/projectfile.h"
+#include "view/exportprogress.h"
 #include "view/importservice.h"
 
 namespace {
@@ -340,6 +349,40 @@ TEST(ExportCommands, AnaglyphAndPairOfTheWholeCanvas)
     EXPECT_EQ(announced.texts.size(), 2);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(h.doc.changed, 0);
+}
+
+TEST(ExportCommands, ALongExportShowsItsProgressAndStopsWhenCancelled)
+{
+    // A job that would run for ever unless told to stop.
+    std::atomic<int> furthest{0};
+    auto endless = [&](const exports::Step& step) {
+        for (int i = 0;; i = (i + 1) % 100) {
+            if (!step(i))
+                return exports::Result{};
+            furthest = std::max(furthest.load(), i);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    int shownValue = -1;
+    QTimer::singleShot(300, [&] {
+        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("exportProgress"));
+        shownValue = dialog->value();
+        dialog->cancel();
+    });
+    const exports::Result result = exports::runWithProgress(nullptr, QStringLiteral("正在导出……"), endless);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.message.isEmpty());   // stopped by the user, nothing to say
+    EXPECT_GT(shownValue, 0);
+    EXPECT_GT(furthest.load(), 0);
+
+    // A job that ends on its own hands its result back as it is.
+    const exports::Result failed = exports::runWithProgress(nullptr, QString(), [](const exports::Step& step) {
+        step(50);
+        return exports::Result{false, QStringLiteral("内存不足！")};
+    });
+    EXPECT_EQ(failed.message, QStringLiteral("内存不足！"));
 }
 
 TEST(ExportCommands, LayerImagesAreWrittenAsChosen)

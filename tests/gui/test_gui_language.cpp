@@ -173,6 +173,17 @@ TEST(Language, NoWindowShowsPlaceholdersOrEnglishUnits)
         QApplication::processEvents();
         const QStringList stray = strayWords(shownTexts(w.get()));
         EXPECT_TRUE(stray.isEmpty()) << w->metaObject()->className() << ": " << stray.join(", ").toStdString();
+        // The tool windows tell their keys in one line, whole and clear of the buttons.
+        if (qobject_cast<CPatch*>(w.get()) || qobject_cast<CPhotoRevise*>(w.get())) {
+            auto* hint = w->findChild<QLabel*>(QStringLiteral("keyHint"));
+            ASSERT_NE(hint, nullptr) << w->metaObject()->className();
+            EXPECT_TRUE(hint->isVisible());
+            EXPECT_TRUE(hint->text().contains(QStringLiteral("滚轮")));
+            EXPECT_TRUE(w->rect().contains(hint->geometry()));
+            EXPECT_LE(hint->sizeHint().width(), hint->width()) << w->metaObject()->className();
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                EXPECT_FALSE(b->geometry().intersects(hint->geometry())) << b->text().toStdString();
+        }
         w->hide();
     }
 

@@ -276,7 +276,7 @@ TEST(KeyingCommands, BlueKeyingRemovesBlueAndKeepsGrey)
     EXPECT_EQ(h.doc.changed, 1);
 }
 
-TEST(ViewModes, RightViewShiftsByDepthAndTheAnaglyphIsOneOff)
+TEST(ViewModes, RightViewShiftsByDepthAndTheAnaglyphIsAModeOfItsOwn)
 {
     CommandView h;
     Layer* l = addTop(h.doc, "a", {1, 1, 1, 1}, solidImage(8, 8, 0xFFFFFFFF));
@@ -294,11 +294,24 @@ TEST(ViewModes, RightViewShiftsByDepthAndTheAnaglyphIsOneOff)
     EXPECT_EQ(h.view->composite.pixel(int(1.1 * 72), 100), 0xFFFF0000u);
     EXPECT_EQ(h.view->composite.pixel(int(1.8 * 72), 100), 0xFFFFFFFFu);
     EXPECT_EQ(h.view->composite.pixel(int(1.7 * 72) + 30, 100), 0xFF00FFFFu);
-    // Selecting only repaints: the anaglyph stays until the next rendering.
+    // Selecting repaints, any later rendering renders the red-cyan view again.
     h.view->setCurrentLayer(l);
     EXPECT_EQ(h.view->composite.pixel(int(1.1 * 72), 100), 0xFFFF0000u);
+    h.view->Recompose();
+    h.view->finishRendering();
+    EXPECT_EQ(h.view->viewMode(), CVemoView::AnaglyphMode);
+    EXPECT_EQ(h.view->composite.pixel(int(1.1 * 72), 100), 0xFFFF0000u);
     h.command(cmd::LeftView);
+    EXPECT_EQ(h.view->viewMode(), CVemoView::LeftMode);
     EXPECT_EQ(h.view->composite.pixel(int(1.1 * 72), 100), 0xFFFFFFFFu);
+
+    // Deleting the last layer in the red-cyan view leaves no trace of it.
+    h.command(cmd::AnaglyphView);
+    h.select(l);
+    h.command(cmd::DeleteLayer);
+    h.view->finishRendering();
+    EXPECT_EQ(h.view->viewMode(), CVemoView::AnaglyphMode);
+    EXPECT_EQ(h.view->composite.pixel(int(1.1 * 72), 100), 0xFF000000u);
 }
 
 TEST(ViewModes, AnaglyphOfAnEmptyProjectLeavesThePicture)

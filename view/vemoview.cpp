@@ -195,17 +195,22 @@ void CVemoView::setCurrentLayer(Layer* layer)
 void CVemoView::afterLoad(bool opened)
 {
     zoom = float(zoomAfterLoad(*m_doc, zoom));
-    if (opened) {
-        const QSize canvas = canvasPixelSize(*m_doc, viewgeo::kDpi);
-        const double shown = double(canvas.width()) * zoom * double(canvas.height()) * zoom;
-        const double client = double(viewport()->width()) * viewport()->height();
-        if (!canvas.isEmpty() && shown * 4 < client)
-            zoom = fitZoom();
-    }
+    if (opened)
+        fitIfSmall();
     if (LayoutCanvas(true))
         Recompose();
-    if (opened)
-        Q_EMIT zoomChanged(viewgeo::zoomPercent(zoom));
+}
+
+bool CVemoView::fitIfSmall()
+{
+    const QSize canvas = canvasPixelSize(*m_doc, viewgeo::kDpi);
+    const double shown = double(canvas.width()) * zoom * double(canvas.height()) * zoom;
+    const double client = double(viewport()->width()) * viewport()->height();
+    if (canvas.isEmpty() || shown * 4 >= client)
+        return false;
+    zoom = fitZoom();
+    Q_EMIT zoomChanged(viewgeo::zoomPercent(zoom));
+    return true;
 }
 
 float CVemoView::fitZoom() const

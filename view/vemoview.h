@@ -64,6 +64,9 @@ public:
     // A project just opened that would fill less than a quarter of the
     // window is shown whole at once (opened).
     void afterLoad(bool opened = false);
+    // Shows the whole canvas (at fitZoom()) when at the present zoom it would
+    // cover less than a quarter of the client area; the caller lays out.
+    bool fitIfSmall();
     // The largest zoom at which the whole canvas fits the client area.
     float fitZoom() const;
     // Shows the whole canvas at fitZoom().

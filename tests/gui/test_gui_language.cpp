@@ -313,6 +313,27 @@ TEST(ZoomToFit, ShowsTheWholeCanvasAndSmallProjectsOpenWithIt)
     h.command(cmd::ZoomToFit);
     EXPECT_NEAR(h.view->zoom, 800.0 / 1440.0, 1e-3);
 
+    // The first picture dropped on an empty project sizes the canvas; a
+    // small one is shown whole, not as a speck.
+    {
+        ViewHarness drop(QSize(800, 500));
+        QImage photo = solidImage(100, 80, 0xFF336699);
+        photo.setDotsPerMeterX(2835), photo.setDotsPerMeterY(2835);   // 72 dpi
+        QTemporaryDir photos;
+        const QString png = photos.filePath(QStringLiteral("small.png"));
+        ASSERT_TRUE(photo.save(png));
+        drop.view->dropFiles({png});
+        drop.view->finishRendering();
+        EXPECT_NEAR(drop.doc.canvasWidth, 100.0 / 72, 0.01);
+        EXPECT_GT(drop.view->zoom, 6.0f);
+        EXPECT_FLOAT_EQ(drop.view->zoom, drop.view->fitZoom());
+        EXPECT_GE(int(drop.view->composite.height() * drop.view->zoom), 499);
+        // A second picture leaves the zoom alone.
+        const float zoom = drop.view->zoom;
+        drop.view->dropFiles({png});
+        EXPECT_EQ(drop.view->zoom, zoom);
+    }
+
     // Through the menu: a small project opens fitted, a large one as before.
     QTemporaryDir dir;
     CVemoDoc small;

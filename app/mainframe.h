@@ -66,10 +66,11 @@ private:
     void showMenu(int id);
     void onSubWindowActivated(QMdiSubWindow* window);
     void announceActiveView();
+    // The view-mode group shows the active project window's mode.
+    void showViewMode();
     void updateTitles();
     void updateRecentMenu();
     void updateEnabled();
-    void showViewMode();
     bool frameCommand(int id);
     bool documentCommand(CVemoDoc* doc, int id);
     bool applicationCommand(int id);

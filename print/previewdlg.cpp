@@ -26,8 +26,6 @@ constexpr int kCanvasTop = 10;
 constexpr int kCanvasWidth = 480;
 constexpr int kCanvasHeight = 570;
 constexpr double kFileDpiWithoutPrinter = 300;
-// What the paper field says while the page can only go to a file.
-const char* const kNoPrinterPaper = "无打印机（输出到文件）";
 
 CompositeOutput& plainOutput()
 {
@@ -43,6 +41,9 @@ QString unitCaption(int unit)
     default: return QStringLiteral("单位：英寸");
     }
 }
+
+// What the paper field says while the page can only go to a file.
+const char* const kNoPrinterPaper = "无打印机（输出到文件）";
 } // namespace
 
 // The frame: shows the dialog's preview picture and hands the mouse to it

@@ -1,6 +1,7 @@
 #include "app/commandtable.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QShortcut>
 #include <QToolBar>
@@ -89,6 +90,7 @@ const MenuEntry kMenu129[] = {
     {cmd::ToolBar, "工具栏(&T)"},
     {cmd::StatusBar, "状态栏(&S)"},
     {kSeparator, nullptr},
+    {cmd::ZoomToFit, "适合窗口"},
     {kPopup, "红蓝方法"},
     {cmd::AnaglyphGray, "灰度"},
     {cmd::AnaglyphColor, "彩色"},
@@ -163,6 +165,7 @@ const Prompt kPrompts[] = {
     {cmd::RightView, "预览右视图\n右图"},
     {cmd::LeftView, "预览左视图\n左图"},
     {cmd::AnaglyphView, "预览红蓝视图\n红蓝图"},
+    {cmd::ZoomToFit, "缩放到整个画布都显示在窗口中\n适合窗口"},
     {cmd::TestPage, "打印测试标尺\n测试页面"},
     {cmd::Import, "导入模版pds等图像文件\n导入图像"},
     {cmd::ImportRight, "导入单张右图\n导入右图"},
@@ -204,6 +207,20 @@ const Prompt kPrompts[] = {
     {cmd::StatusBar, "显示或隐藏状态栏\n切换状态栏"},
 };
 
+bool isViewMode(int id)
+{
+    return id == cmd::LeftView || id == cmd::RightView || id == cmd::AnaglyphView;
+}
+
+const char* viewModeText(int id)
+{
+    switch (id) {
+    case cmd::LeftView: return "左视图";
+    case cmd::RightView: return "右视图";
+    default: return "红蓝视图";
+    }
+}
+
 const char* promptOf(int id)
 {
     for (const Prompt& p : kPrompts)
@@ -226,7 +243,35 @@ QString CommandTable::toolTip(int id)
     return text ? QString::fromUtf8(text).section(QLatin1Char('\n'), 1, 1) : QString();
 }
 
-CommandTable::CommandTable(QWidget* owner) : QObject(owner), m_owner(owner) {}
+CommandTable::CommandTable(QWidget* owner) : QObject(owner), m_owner(owner), m_viewModes(new QActionGroup(this))
+{
+    // Optional: with no project window nothing is shown as active.
+    m_viewModes->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+}
+
+QAction* CommandTable::viewModeAction(int id)
+{
+    // One action per mode wherever it appears, so menu and tool bar can
+    // never disagree about which view is shown.
+    for (QAction* a : m_viewModes->actions())
+        if (a->data().toInt() == id)
+            return a;
+    QAction* action = makeAction(id, QString::fromUtf8(viewModeText(id)), this);
+    action->setCheckable(true);
+    action->setIcon(toolIcon(id));
+    m_viewModes->addAction(action);
+    return action;
+}
+
+void CommandTable::showViewMode(int id)
+{
+    if (id == 0) {
+        if (QAction* checked = m_viewModes->checkedAction())
+            checked->setChecked(false);
+        return;
+    }
+    viewModeAction(id)->setChecked(true);
+}
 
 QAction* CommandTable::makeAction(int id, const QString& text, QObject* parent)
 {
@@ -249,6 +294,8 @@ QMenu* CommandTable::buildPopup(const MenuEntry*& entry, QWidget* parent)
             menu->addMenu(buildPopup(entry, menu));
         } else if (entry->id == kSeparator) {
             menu->addSeparator();
+        } else if (isViewMode(entry->id)) {
+            menu->addAction(viewModeAction(entry->id));
         } else if (entry->id == cmd::Mru1) {
             QAction* placeholder = menu->addAction(QString::fromUtf8(entry->text));
             placeholder->setEnabled(false);
@@ -285,6 +332,10 @@ void CommandTable::fillToolBar(QToolBar* bar)
     for (int id : kToolBar) {
         if (id == 0) {
             bar->addSeparator();
+            continue;
+        }
+        if (isViewMode(id)) {
+            bar->addAction(viewModeAction(id));
             continue;
         }
         QAction* action = makeAction(id, toolTip(id), bar);

@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include "app/prompter.h"
+#include "app/statusnotice.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
 #include "view/vemoview.h"
@@ -170,7 +171,7 @@ CVemoDoc* DocumentManager::openDocument(const QString& given)
         return nullptr;
     }
     if (result.complete)
-        view->afterLoad();
+        view->afterLoad(true);
     addRecent(path);
     return e.doc.get();
 }
@@ -197,6 +198,7 @@ bool DocumentManager::save(CVemoDoc* doc)
         prompter().message(m_owner, result.message.isEmpty() ? QString::fromUtf8(fileText::kSaveError) : result.message);
         return false;
     }
+    announceWritten(e->path);
     if (CVemoView* v = firstView(doc))
         v->afterLoad();
     return true;
@@ -223,6 +225,7 @@ bool DocumentManager::saveAs(CVemoDoc* doc)
     e->path = path;
     e->title = QFileInfo(path).fileName();
     addRecent(path);
+    announceWritten(path);
     Q_EMIT titlesChanged();
     if (CVemoView* v = firstView(doc))
         v->afterLoad();
@@ -242,6 +245,8 @@ void DocumentManager::saveTemplate(CVemoDoc* doc)
     const SaveResult result = ::saveTemplate(*doc, path);
     if (!result.ok)
         prompter().message(m_owner, result.message.isEmpty() ? QString::fromUtf8(fileText::kSaveError) : result.message);
+    else
+        announceWritten(path);
 }
 
 bool DocumentManager::saveModified(CVemoDoc* doc)

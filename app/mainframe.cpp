@@ -27,6 +27,7 @@
 #include "app/commandtable.h"
 #include "app/documentmanager.h"
 #include "app/prompter.h"
+#include "app/statusnotice.h"
 #include "frames/animationcommand.h"
 #include "model/vemodoc.h"
 #include "panels/resourcetree.h"
@@ -77,6 +78,8 @@ CMainFrame::CMainFrame(DocumentManager* manager, QWidget* parent)
 
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     statusBar()->showMessage(QStringLiteral("就绪"));
+    connect(&StatusNotice::instance(), &StatusNotice::announced, this,
+            [this](const QString& text) { statusBar()->showMessage(text); });
 
     // The layer bar: the layer tree and its panels, kept in step with the views.
     m_layerBar = new QDockWidget(QStringLiteral("图层"), this);
@@ -144,6 +147,7 @@ CVemoView* CMainFrame::createView(CVemoDoc* doc)
     connect(view, &CVemoView::layerRemoving, this, &CMainFrame::layerRemoving);
     connect(view, &CVemoView::layerSelected, this, &CMainFrame::layerSelected);
     connect(view, &CVemoView::zoomChanged, this, &CMainFrame::zoomChanged);
+    connect(view, &CVemoView::viewModeChanged, this, &CMainFrame::showViewMode);
     auto* child = new CChildFrame(view, m_manager);
     child->setWindowIcon(programIcon());
     m_mdi->addSubWindow(child);
@@ -182,6 +186,22 @@ void CMainFrame::onSubWindowActivated(QMdiSubWindow*)
     showMenu(m_mdi->currentSubWindow() ? CommandTable::ProjectMenu : CommandTable::FrameMenu);
     updateEnabled();
     updateTitles();
+    showViewMode();
+}
+
+void CMainFrame::showViewMode()
+{
+    // The mode belongs to each project window; the group shows the active one's.
+    CVemoView* view = activeView();
+    if (!view) {
+        m_commands->showViewMode(0);
+        return;
+    }
+    switch (view->viewMode()) {
+    case CVemoView::LeftMode: m_commands->showViewMode(cmd::LeftView); break;
+    case CVemoView::RightMode: m_commands->showViewMode(cmd::RightView); break;
+    case CVemoView::AnaglyphMode: m_commands->showViewMode(cmd::AnaglyphView); break;
+    }
 }
 
 void CMainFrame::announceActiveView()
@@ -213,7 +233,7 @@ void CMainFrame::updateEnabled()
         cmd::AnaglyphView, cmd::Animation, cmd::DeleteLayer, cmd::ReplaceLeft, cmd::ReplaceRight,
         cmd::SwapLeftRight, cmd::SplitPair, cmd::ExtendEdges, cmd::PhotoCorrection, cmd::ContourTool,
         cmd::LocalPatch, cmd::SimulateFrames, cmd::KeyTransparent, cmd::KeyBlue, cmd::FitToGrating,
-        cmd::NewWindow, cmd::Cascade, cmd::Tile, cmd::ArrangeIcons, cmd::AnaglyphGray, cmd::AnaglyphColor,
+        cmd::NewWindow, cmd::Cascade, cmd::Tile, cmd::ArrangeIcons, cmd::ZoomToFit, cmd::AnaglyphGray, cmd::AnaglyphColor,
         cmd::AnaglyphHalfColor, cmd::AnaglyphDubois, cmd::AlignPair,
     };
     for (int id : kIds)

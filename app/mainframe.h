@@ -66,6 +66,8 @@ private:
     void showMenu(int id);
     void onSubWindowActivated(QMdiSubWindow* window);
     void announceActiveView();
+    // The view-mode group shows the active project window's mode.
+    void showViewMode();
     void updateTitles();
     void updateRecentMenu();
     void updateEnabled();

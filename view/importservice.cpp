@@ -42,7 +42,11 @@ void importCommand(CVemoDoc& doc, CVemoView* firstView)
     const QStringList paths = prompter().openFiles(firstView, spec);
     if (paths.isEmpty())
         return;
+    const bool wasEmpty = doc.firstLayer == nullptr;
     importFiles(doc, paths, questionsFor(firstView));
+    // The first picture sets the canvas to its own size, which may be small.
+    if (wasEmpty && firstView)
+        firstView->fitIfSmall();
     refresh(firstView);
 }
 
@@ -88,7 +92,10 @@ void dropOnView(CVemoView& view, const QStringList& paths)
 {
     view.activateWindow();
     view.setFocus();
+    const bool wasEmpty = view.document()->firstLayer == nullptr;
     importDropped(*view.document(), paths, questionsFor(&view));
+    if (wasEmpty)
+        view.fitIfSmall();
     refresh(&view);
 }
 

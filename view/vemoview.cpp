@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "app/prompter.h"
 #include "model/imaging.h"
 #include "model/projectfile.h"
@@ -190,11 +192,45 @@ void CVemoView::setCurrentLayer(Layer* layer)
     PaintView();
 }
 
-void CVemoView::afterLoad()
+void CVemoView::afterLoad(bool opened)
 {
     zoom = float(zoomAfterLoad(*m_doc, zoom));
+    if (opened)
+        fitIfSmall();
     if (LayoutCanvas(true))
         Recompose();
+}
+
+bool CVemoView::fitIfSmall()
+{
+    const QSize canvas = canvasPixelSize(*m_doc, viewgeo::kDpi);
+    const double shown = double(canvas.width()) * zoom * double(canvas.height()) * zoom;
+    const double client = double(viewport()->width()) * viewport()->height();
+    if (canvas.isEmpty() || shown * 4 >= client)
+        return false;
+    zoom = fitZoom();
+    Q_EMIT zoomChanged(viewgeo::zoomPercent(zoom));
+    return true;
+}
+
+float CVemoView::fitZoom() const
+{
+    const QSize canvas = canvasPixelSize(*m_doc, viewgeo::kDpi);
+    if (canvas.isEmpty() || viewport()->width() <= 0 || viewport()->height() <= 0)
+        return zoom;
+    const double fit = std::min(double(viewport()->width()) / canvas.width(),
+                                double(viewport()->height()) / canvas.height());
+    // Never below the smallest zoom the wheel reaches; never rounded up
+    // past the window, which would bring scroll bars back.
+    return std::max(float(fit * (1.0 - 1e-6)), 0.1f);
+}
+
+void CVemoView::zoomToFit()
+{
+    zoom = fitZoom();
+    LayoutCanvas(false);
+    PaintView();
+    Q_EMIT zoomChanged(viewgeo::zoomPercent(zoom));
 }
 
 // ---------------------------------------------------------------------------
@@ -317,9 +353,13 @@ void CVemoView::PaintView()
 
 QImage CVemoView::backBuffer() const
 {
-    QImage buffer(viewport()->size(), QImage::Format_ARGB32);
+    // At the screen's own pixels, so the frame and handles stay sharp on a
+    // high-density screen; everything is drawn in client coordinates.
+    const qreal ratio = devicePixelRatioF();
+    QImage buffer(viewport()->size() * ratio, QImage::Format_ARGB32);
     if (buffer.isNull())
         return buffer;
+    buffer.setDevicePixelRatio(ratio);
     buffer.fill(kBackground);
     QPainter p(&buffer);
     if (!composite.isNull()) {
@@ -344,13 +384,23 @@ void CVemoView::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------
 // Rendering
 
+CVemoView::ViewMode CVemoView::viewMode() const
+{
+    return m_anaglyph ? AnaglyphMode : showLeft ? LeftMode : RightMode;
+}
+
 void CVemoView::Recompose()
 {
     if (composite.isNull()) {
         PaintView();
         return;
     }
-    startRender(showLeft ? RenderMode::Left : RenderMode::Right);
+    // Without layers the red-cyan picture would keep whatever was shown
+    // before (a deleted last layer, say); the empty canvas is shown instead.
+    if (m_anaglyph && m_doc->firstLayer)
+        startRender(RenderMode::Anaglyph);
+    else
+        startRender(showLeft ? RenderMode::Left : RenderMode::Right);
 }
 
 void CVemoView::cancelRenders()

@@ -3,6 +3,7 @@
 
 #include "app/commandids.h"
 #include "app/prompter.h"
+#include "app/statusnotice.h"
 #include "contour/cabling.h"
 #include "model/encoder.h"
 #include "model/projectfile.h"
@@ -13,7 +14,9 @@
 #include "view/layeredit.h"
 #include "view/aligncommand.h"
 #include "view/anaglyph.h"
+#include "view/exportprogress.h"
 #include "view/exports.h"
+#include "view/rendersnapshot.h"
 #include "view/keying.h"
 #include "view/vemoview.h"
 
@@ -63,25 +66,37 @@ bool CVemoView::OnCommand(int id)
     case cmd::ReplaceLeft: importing::replaceImage(*this, true); return true;
     case cmd::ReplaceRight: importing::replaceImage(*this, false); return true;
     case cmd::Print: printcommands::runPrintPreview(this, composite, *m_doc, showLeft != 0); return true;
+    case cmd::ZoomToFit: zoomToFit(); return true;
     case cmd::SimulateFrames: return true;   // bound, does nothing
     default: return false;
     }
 }
 
+void CVemoView::setViewMode(ViewMode mode)
+{
+    m_anaglyph = mode == AnaglyphMode;
+    if (mode != AnaglyphMode)
+        showLeft = mode == LeftMode ? 1 : 0;
+    Q_EMIT viewModeChanged(mode);
+}
+
 void CVemoView::onLeftView()
 {
-    showLeft = 1;
+    setViewMode(LeftMode);
     Recompose();
 }
 
 void CVemoView::onRightView()
 {
-    showLeft = 0;
+    setViewMode(RightMode);
     Recompose();
 }
 
 void CVemoView::onAnaglyphView()
 {
+    setViewMode(AnaglyphMode);
+    // A project without layers keeps its picture; the mode shows once
+    // there is something to see.
     if (!m_doc->firstLayer || composite.isNull())
         return;
     startRender(RenderMode::Anaglyph);
@@ -256,6 +271,11 @@ void CVemoView::onExportLayer(bool left)
         say(this, "必须先选定一个图层,才能导出！");
         return;
     }
+    // Asking for a file that could not be written would only waste the choice.
+    if ((left ? currentLayer->leftImage : currentLayer->rightImage).isNull()) {
+        say(this, left ? "该图层没有左图，无法导出！" : "该图层没有右图，无法导出！");
+        return;
+    }
     FileDialogSpec spec;
     spec.defaultSuffix = QStringLiteral("png");
     spec.initialName = currentLayer->name;
@@ -263,18 +283,25 @@ void CVemoView::onExportLayer(bool left)
     const QString path = prompter().saveFile(nullptr, spec);
     if (path.isEmpty() || !currentLayer)
         return;
-    const Layer& layer = *currentLayer;
-    const bool hasImage = !(left ? layer.leftImage : layer.rightImage).isNull();
-    // A missing image or an ending without an encoder writes nothing, as
-    // asked; a file that could not be written is said.
-    if (!saveLayerImage(path, left ? -1 : 1, layer) && hasImage && !mimeTypeForPath(path).isEmpty())
+    if (mimeTypeForPath(path).isEmpty()) {
+        prompter().message(this, QStringLiteral("不能导出文件：%1,不支持的文件格式！").arg(path));
+        return;
+    }
+    if (!saveLayerImage(path, left ? -1 : 1, *currentLayer)) {
         prompter().message(this, QString::fromUtf8(fileText::kSaveError));
+        return;
+    }
+    announceWritten(path);
 }
 
-static void reportExport(QWidget* owner, const exports::Result& result)
+static void reportExport(QWidget* owner, const exports::Result& result, const QString& path)
 {
-    if (!result.ok && !result.message.isEmpty())
+    if (result.ok)
+        announceWritten(path);
+    else if (!result.message.isEmpty())
         prompter().message(owner, result.message);
+    else
+        StatusNotice::instance().announce(QStringLiteral("导出已取消"));
 }
 
 static QString askJpegPath()
@@ -290,8 +317,15 @@ void CVemoView::onExportAnaglyph()
     const QString path = askJpegPath();
     if (path.isEmpty())
         return;
-    // The file shows what the red-cyan view shows.
-    reportExport(this, exports::exportAnaglyph(*m_doc, path, {}, anaglyph::preferredMethod()));
+    // The export renders on a worker from a copy, whatever happens to the
+    // project meanwhile; the file shows what the red-cyan view shows.
+    const std::shared_ptr<const CVemoDoc> project(snapshotForRendering(*m_doc));
+    const AnaglyphMethod method = anaglyph::preferredMethod();
+    const exports::Result result = exports::runWithProgress(this, QStringLiteral("正在导出红蓝图……"),
+        [project, path, method](const exports::Step& step) {
+            return exports::exportAnaglyph(*project, path, exports::stepsOf(step), method);
+        });
+    reportExport(this, result, path);
 }
 
 void CVemoView::onExportPair()
@@ -299,5 +333,10 @@ void CVemoView::onExportPair()
     const QString path = askJpegPath();
     if (path.isEmpty())
         return;
-    reportExport(this, exports::exportPair(*m_doc, path));
+    const std::shared_ptr<const CVemoDoc> project(snapshotForRendering(*m_doc));
+    const exports::Result result = exports::runWithProgress(this, QStringLiteral("正在导出对图……"),
+        [project, path](const exports::Step& step) {
+            return exports::exportPair(*project, path, exports::stepsOf(step));
+        });
+    reportExport(this, result, path);
 }

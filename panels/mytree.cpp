@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "model/undo.h"
 #include "model/vemodoc.h"
 #include "panels/layerorder.h"
 #include "view/vemoview.h"

@@ -190,10 +190,10 @@ void CVemoView::documentRestored()
 {
     if (currentLayer && !undo::inTree(*m_doc, currentLayer))
         currentLayer = nullptr;
-    if (!currentLayer) {
-        dragMode = viewgeo::Drag::None;
-        m_dragStep.reset();
-    }
+    // A drag under way started from the state that was just left; finishing
+    // it would record that state again.
+    dragMode = viewgeo::Drag::None;
+    m_dragStep.reset();
     // The canvas may have another size now.
     if (LayoutCanvas(true))
         Recompose();

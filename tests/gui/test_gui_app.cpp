@@ -284,7 +284,7 @@ TEST(Drops, OnTheFrameAreRoutedByType)
     EXPECT_EQ(view->document()->topLayerCount(), before + 1);
     EXPECT_EQ(view->document()->lastLayer->name, QStringLiteral("from template"));
     EXPECT_GE(rebuilt.count(), 1);
-    EXPECT_EQ(view->document()->changed, 0);
+    EXPECT_EQ(view->document()->changed, 1);
     clearRecent();
 }
 

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -181,22 +182,33 @@ TEST(UndoByHand, AWholeDragIsOneStep)
 
 TEST(UndoByHand, EveryEditCommandUndoesAndRedoesExactly)
 {
+    enum Answer { None, DialogOk, PictureFile };
     struct Case {
         int id;
         const char* layer;
         const char* step;
+        Answer answer;
     };
     const Case cases[] = {
-        {cmd::SwapLeftRight, "A", "左右交换"},
-        {cmd::ExtendEdges, "A", "扩展边缘"},
-        {cmd::SplitPair, "B", "对图切分"},
-        {cmd::KeyBlue, "B", "抠蓝"},
-        {cmd::KeyTransparent, "A", "透明"},
-        {cmd::FitToGrating, "B", "适合光栅"},
-        {cmd::DeleteLayer, "A", "删除图层"},
+        {cmd::SwapLeftRight, "A", "左右交换", None},
+        {cmd::ExtendEdges, "A", "扩展边缘", None},
+        {cmd::SplitPair, "B", "对图切分", None},
+        {cmd::KeyBlue, "B", "抠蓝", None},
+        {cmd::KeyTransparent, "A", "透明", None},
+        {cmd::FitToGrating, "B", "适合光栅", None},
+        {cmd::DeleteLayer, "A", "删除图层", None},
+        {cmd::LocalPatch, "B", "局部修补", DialogOk},
+        {cmd::ReplaceLeft, "B", "替换左图", PictureFile},
+        {cmd::ImportRight, "B", "导入右图", PictureFile},
     };
     for (const Case& c : cases) {
         Program p;
+        const QString picture = p.dir.filePath(QStringLiteral("other.png"));
+        solidImage(16, 16, 0xFFFFFF00).save(picture);
+        if (c.answer == DialogOk)
+            p.h->prompter.answerDialog(QDialog::Accepted);
+        if (c.answer == PictureFile)
+            p.h->prompter.answerOpen({picture});
         p.view->setCurrentLayer(p.layer(c.layer));
         const QByteArray before = bytesOf(*p.doc);
         p.h->frame()->onCommand(c.id);

@@ -17,6 +17,7 @@
 #include <QUndoStack>
 
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 

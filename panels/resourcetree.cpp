@@ -161,7 +161,7 @@ void CResourceTree::viewActivated(CVemoView* view)
 void CResourceTree::showViewSelection()
 {
     // Tree, panel and view name the same layer: the view's selection, or
-    // the project when it has none.
+    // none at all.
     CVemoView* view = m_shownView;
     Layer* layer = view ? view->currentLayer : nullptr;
     if (layer && m_tree->itemOf(layer)) {
@@ -173,8 +173,13 @@ void CResourceTree::showViewSelection()
     }
     m_shownLayer = nullptr;
     showValuePanel(false);
-    if (QTreeWidgetItem* root = m_tree->projectItem())
-        m_tree->setCurrentItem(root);
+    clearTreeHighlight();
+}
+
+void CResourceTree::clearTreeHighlight()
+{
+    m_tree->setCurrentItem(nullptr);
+    m_tree->clearSelection();
 }
 
 void CResourceTree::documentRestored()
@@ -197,8 +202,7 @@ void CResourceTree::layerRemoving(Layer* layer)
     // and the panel know nothing of.
     showValuePanel(false);
     fillGratingPanel(false);
-    if (QTreeWidgetItem* root = m_tree->projectItem())
-        m_tree->setCurrentItem(root);
+    clearTreeHighlight();
 }
 
 void CResourceTree::layerSelected(Layer* layer)

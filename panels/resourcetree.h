@@ -55,6 +55,7 @@ protected:
 private:
     void showValuePanel(bool show);
     void showViewSelection();
+    void clearTreeHighlight();
     void documentRestored();
     void fillGratingPanel(bool takeProjectUnit);
     void fillValuePanel(const Layer* layer);

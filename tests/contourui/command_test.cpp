@@ -50,9 +50,9 @@ TEST(ContourToolCommand, OpensOnTheSelectedLayerOrOnTheOwnerOfACutOut)
     EXPECT_EQ(h.prompter.owner, top);
     EXPECT_EQ(h.prompter.subLayer, nullptr);
     EXPECT_EQ(h.prompter.entries().last().title, QStringLiteral("布线操作窗口"));
-    EXPECT_EQ(h.doc.changed, 1);
+    // Closed without a change, the project is not marked.
+    EXPECT_EQ(h.doc.changed, 0);
 
-    h.doc.changed = 0;
     h.view.setCurrentLayer(cut);
     h.view.OnCommand(cmd::ContourTool);
     EXPECT_EQ(h.prompter.opened, 2);

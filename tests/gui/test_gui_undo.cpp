@@ -314,10 +314,10 @@ TEST(UndoByHand, DeleteLeavesTreePanelAndViewAgreeing)
     ASSERT_EQ(bar->shownLayer(), a);
     EXPECT_EQ(CMyTree::layerOf(bar->tree()->currentItem()), a);
     keys(p.view, Qt::Key_Delete);
-    // Nothing is selected anywhere: the tree highlights the project.
+    // Nothing is selected anywhere.
     EXPECT_EQ(p.view->currentLayer, nullptr);
     EXPECT_EQ(bar->shownLayer(), nullptr);
-    EXPECT_EQ(bar->tree()->currentItem(), bar->tree()->projectItem());
+    EXPECT_TRUE(bar->tree()->selectedItems().isEmpty());
     EXPECT_FALSE(bar->valuePanel()->isVisibleTo(bar));
 
     // Undo brings the layer back; selecting it shows its values.

@@ -54,6 +54,7 @@ const MenuEntry kMenu129[] = {
     {cmd::Open, "打开(&O)...\tCtrl+O"},
     {cmd::Close, "关闭(&C)"},
     {cmd::Save, "保存(&S)\tCtrl+S"},
+    {cmd::SaveAs, "另存为(&A)...\tCtrl+Shift+S"},
     {cmd::SaveTemplate, "另存为模版"},
     {kSeparator, nullptr},
     {cmd::Import, "导入图形"},
@@ -71,6 +72,9 @@ const MenuEntry kMenu129[] = {
     {cmd::Exit, "退出(&X)"},
     {kEnd, nullptr},
     {kPopup, "编辑(&E)"},
+    {cmd::Undo, "撤销(&U)\tCtrl+Z"},
+    {cmd::Redo, "重做(&R)\tCtrl+Y"},
+    {kSeparator, nullptr},
     {cmd::LeftView, "左视图"},
     {cmd::RightView, "右视图"},
     {cmd::AnaglyphView, "红蓝视图"},
@@ -190,6 +194,8 @@ const Prompt kPrompts[] = {
     {cmd::Close, "关闭活动文档\n关闭"},
     {cmd::Save, "保存活动文档\n保存"},
     {cmd::SaveAs, "用新名称保存活动文档\n另存为"},
+    {cmd::Undo, "撤销上一步操作\n撤销"},
+    {cmd::Redo, "重做上次撤销的操作\n重做"},
     {cmd::PrintSetup, "更改打印机和打印选项\n打印设置"},
     {cmd::Print, "打印活动文档\n打印"},
     {cmd::Mru1, "打开此文档"},
@@ -351,8 +357,8 @@ void CommandTable::installAccelerators(QWidget* window, QWidget* viewArea)
         int id;
         bool viewOnly;
     };
-    // Commands without a handler (F1, the clipboard and undo keys, the pane
-    // keys) still take their key so that it does nothing.
+    // Commands without a handler (F1, the clipboard keys, the pane keys)
+    // still take their key so that it does nothing.
     static const Key kKeys[] = {
         {"Ctrl+N", cmd::New, false},       {"Ctrl+O", cmd::Open, false},
         {"Ctrl+S", cmd::Save, false},      {"Ctrl+P", cmd::Print, false},
@@ -364,6 +370,7 @@ void CommandTable::installAccelerators(QWidget* window, QWidget* viewArea)
         {"Shift+Ins", cmd::Paste, true},   {"Ctrl+Z", cmd::Undo, true},
         {"Ctrl+Y", cmd::Redo, true},       {"F6", cmd::NextPane, false},
         {"Shift+F6", cmd::PrevPane, false},
+        {"Ctrl+Shift+S", cmd::SaveAs, false},
     };
     for (const Key& k : kKeys) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(k.keys)), k.viewOnly ? viewArea : window);

@@ -428,12 +428,14 @@ template <typename Write> SaveResult saveAtomically(const QString& path, Write w
 LoadResult loadProject(CVemoDoc& doc, QIODevice* device)
 {
     Reader r(device);
+    // Nothing of a project is read before its settings: a file refused
+    // that early opens no window at all.
     if (!readMagic(r, kProjectMagic))
-        return {true, false, QString::fromUtf8(fileText::kBadVersion)};
+        return LoadResult::refused(QString::fromUtf8(fileText::kBadVersion));
     float w, h, lpi;
     qint32 unit;
     if (!r.f32(w) || !r.f32(h) || !r.f32(lpi) || !r.value(unit))
-        return {true, false, QString::fromUtf8(fileText::kOpenError)};
+        return LoadResult::refused(QString::fromUtf8(fileText::kOpenError));
     doc.canvasWidth = w;
     doc.canvasHeight = h;
     doc.lpi = lpi;

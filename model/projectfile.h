@@ -9,7 +9,7 @@ class QIODevice;
 
 struct LoadResult {
     bool opened = false;     // the project window opens (also after an early stop)
-    bool complete = false;   // read to the end: the view's common ending runs
+    bool complete = false;   // read to the end; opened but not complete: read only in part
     QString message;         // what to tell the user; empty when nothing
 
     static LoadResult refused(const QString& message) { return {false, false, message}; }

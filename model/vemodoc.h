@@ -10,6 +10,8 @@
 #include "model/layer.h"
 
 struct LoadResult;
+class QUndoStack;
+namespace undo { class History; }
 
 class CVemoDoc : public QObject {
     Q_OBJECT
@@ -74,11 +76,19 @@ public:
     // Whatever changed the tree or the settings tells the views and panels.
     void notifyChanged() { Q_EMIT documentChanged(); }
 
+    // The project's undo history; its clean state is the saved state and
+    // `changed` follows it.
+    QUndoStack* undoStack() const;
+
 Q_SIGNALS:
     void documentChanged();
+    // The modified state changed (saved, undone to the saved state, changed).
+    void modifiedChanged(bool modified);
 
 private:
     void destroyTree();
+
+    undo::History* m_history = nullptr;
 };
 
 // The file name at the end of a path: the part after its last '/'.

@@ -2,6 +2,7 @@
 
 #include "app/prompter.h"
 #include "model/imageimport.h"
+#include "model/undo.h"
 #include "model/vemodoc.h"
 #include "view/vemoview.h"
 
@@ -43,7 +44,7 @@ void importCommand(CVemoDoc& doc, CVemoView* firstView)
     if (paths.isEmpty())
         return;
     const bool wasEmpty = doc.firstLayer == nullptr;
-    importFiles(doc, paths, questionsFor(firstView));
+    undo::record(doc, QStringLiteral("导入图形"), [&] { importFiles(doc, paths, questionsFor(firstView)); });
     // The first picture sets the canvas to its own size, which may be small.
     if (wasEmpty && firstView)
         firstView->fitIfSmall();
@@ -61,9 +62,8 @@ void importRight(CVemoView& view)
     const QStringList paths = prompter().openFiles(&view, spec);
     if (paths.isEmpty())
         return;
-    if (attachRightImage(paths.first(), *view.currentLayer))
-        view.document()->changed = 1;
-    else
+    Layer& layer = *view.currentLayer;
+    if (!undo::record(*view.document(), QStringLiteral("导入右图"), [&] { return attachRightImage(paths.first(), layer); }))
         prompter().message(&view, QString::fromUtf8(importText::kSizeMismatch), QString::fromUtf8(importText::kPairTitle));
 }
 
@@ -82,7 +82,9 @@ void replaceImage(CVemoView& view, bool left)
     if (paths.isEmpty())
         return;
     QString message;
-    if (!::replaceImage(paths.first(), left ? -1 : 1, *view.currentLayer, &message))
+    Layer& layer = *view.currentLayer;
+    const QString text = left ? QStringLiteral("替换左图") : QStringLiteral("替换右图");
+    if (!undo::record(*view.document(), text, [&] { return ::replaceImage(paths.first(), left ? -1 : 1, layer, &message); }))
         prompter().message(&view, message);
     view.showLeft = left ? 1 : 0;
     view.Recompose();
@@ -92,8 +94,9 @@ void dropOnView(CVemoView& view, const QStringList& paths)
 {
     view.activateWindow();
     view.setFocus();
-    const bool wasEmpty = view.document()->firstLayer == nullptr;
-    importDropped(*view.document(), paths, questionsFor(&view));
+    CVemoDoc& doc = *view.document();
+    const bool wasEmpty = doc.firstLayer == nullptr;
+    undo::record(doc, QStringLiteral("导入图形"), [&] { importDropped(doc, paths, questionsFor(&view)); });
     if (wasEmpty)
         view.fitIfSmall();
     refresh(&view);

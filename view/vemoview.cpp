@@ -15,6 +15,7 @@
 #include "app/prompter.h"
 #include "model/imaging.h"
 #include "model/projectfile.h"
+#include "model/undo.h"
 #include "model/vemodoc.h"
 #include "view/importservice.h"
 #include "view/render.h"
@@ -63,6 +64,7 @@ CVemoView::CVemoView(CVemoDoc* doc, QWidget* parent) : QAbstractScrollArea(paren
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(kProgressTickMs);
     connect(m_progressTimer, &QTimer::timeout, this, &CVemoView::updateProgress);
+    connect(m_doc, &CVemoDoc::documentChanged, this, &CVemoView::documentRestored);
 }
 
 CVemoView::~CVemoView()
@@ -186,6 +188,19 @@ void CVemoView::ScaleAllLayers(float a, float b)
     viewgeo::ScaleAllLayers(*m_doc, a, b);
 }
 
+void CVemoView::documentRestored()
+{
+    if (currentLayer && !undo::inTree(*m_doc, currentLayer))
+        currentLayer = nullptr;
+    // A drag under way started from the state that was just left; finishing
+    // it would record that state again.
+    dragMode = viewgeo::Drag::None;
+    m_dragStep.reset();
+    // The canvas may have another size now.
+    if (LayoutCanvas(true))
+        Recompose();
+}
+
 void CVemoView::setCurrentLayer(Layer* layer)
 {
     currentLayer = layer;
@@ -254,6 +269,9 @@ void CVemoView::mousePressEvent(QMouseEvent* event)
         downRect = viewgeo::rectOf(*currentLayer);
         PaintView();
     }
+    if (dragMode != viewgeo::Drag::None)
+        m_dragStep = std::make_unique<undo::Recorder>(
+            *m_doc, dragMode == viewgeo::Drag::Move ? QStringLiteral("移动图层") : QStringLiteral("调整图层大小"));
     QAbstractScrollArea::mousePressEvent(event);
 }
 
@@ -274,11 +292,14 @@ void CVemoView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     dragMode = viewgeo::Drag::None;
+    const std::unique_ptr<undo::Recorder> step = std::move(m_dragStep);
     // Without a current layer (deleted during the drag) there is nothing to
     // finish, but the drag must still end or every later press is ignored.
     if (!currentLayer || event->position().toPoint() == downPoint)
         return;
     ScaleSubLayers(currentLayer, downRect);
+    if (step)
+        step->commit();
     Q_EMIT layerSelected(currentLayer);
     Recompose();
     QAbstractScrollArea::mouseReleaseEvent(event);

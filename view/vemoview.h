@@ -15,6 +15,7 @@
 #include "view/viewgeometry.h"
 
 class CVemoDoc;
+namespace undo { class Recorder; }
 class QProgressBar;
 class QTimer;
 class QThread;
@@ -88,6 +89,10 @@ public:
     // Every open view of a project forgets a layer that is about to go.
     static void forgetLayer(const CVemoDoc* doc, const Layer* layer);
 
+    // The project was put back into an earlier or later state (undo, redo):
+    // a selection that left the tree is dropped, the picture is made again.
+    void documentRestored();
+
 Q_SIGNALS:
     // The notifications the layer panels follow.
     void viewDestroyed(CVemoView* view);     // 0
@@ -142,6 +147,8 @@ private:
     void onExportPair();
 
     CVemoDoc* m_doc;
+    // A mouse drag is one step of the project's history.
+    std::unique_ptr<undo::Recorder> m_dragStep;
     viewgeo::Placement m_placement;
     bool m_compositeFailed = false;
     bool m_anaglyph = false;

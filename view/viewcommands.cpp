@@ -7,6 +7,7 @@
 #include "contour/cabling.h"
 #include "model/encoder.h"
 #include "model/projectfile.h"
+#include "model/undo.h"
 #include "model/vemodoc.h"
 #include "print/printcommands.h"
 #include "tools/toolcommands.h"
@@ -107,10 +108,12 @@ void CVemoView::onDelete()
     Layer* layer = currentLayer;
     if (!layer || layer->firstChild)
         return;
+    // The history keeps the layer (and deletes it once no step names it).
+    undo::Recorder step(*m_doc, QStringLiteral("删除图层"));
     m_doc->unlinkLayer(layer);
+    step.commit();
     Q_EMIT layerRemoving(layer);
     forgetLayer(m_doc, layer);
-    CVemoDoc::destroyLayer(layer);
     currentLayer = nullptr;
     Recompose();
 }
@@ -119,7 +122,8 @@ void CVemoView::onFitToGrating()
 {
     if (!currentLayer)
         return;
-    if (layeredit::fitToGrating(*m_doc, *currentLayer))
+    Layer& layer = *currentLayer;
+    if (undo::record(*m_doc, QStringLiteral("适合光栅"), [&] { return layeredit::fitToGrating(*m_doc, layer); }))
         Recompose();
 }
 
@@ -133,7 +137,8 @@ void CVemoView::onSwap()
         say(this, "没有右图不能进行左右图交换操作!");
         return;
     }
-    layeredit::swapImages(*currentLayer);
+    Layer& layer = *currentLayer;
+    undo::record(*m_doc, QStringLiteral("左右交换"), [&] { layeredit::swapImages(layer); });
     Recompose();
 }
 
@@ -147,7 +152,9 @@ void CVemoView::onExtendEdges()
         say(this, "子图层不能做扩展操作!");
         return;
     }
-    if (layeredit::extendEdges(*currentLayer) == layeredit::Result::NoMemory) {
+    Layer& layer = *currentLayer;
+    const auto extended = undo::record(*m_doc, QStringLiteral("扩展边缘"), [&] { return layeredit::extendEdges(layer); });
+    if (extended == layeredit::Result::NoMemory) {
         say(this, kNoMemory);
         return;
     }
@@ -172,7 +179,8 @@ void CVemoView::onSplitPair()
         say(this, "右图已经存在！");
         return;
     }
-    switch (layeredit::splitPair(*currentLayer)) {
+    Layer& layer = *currentLayer;
+    switch (undo::record(*m_doc, QStringLiteral("对图切分"), [&] { return layeredit::splitPair(layer); })) {
     case layeredit::Result::NoMemory: say(this, kNoMemory); return;
     case layeredit::Result::NoImage: return;
     case layeredit::Result::Done: break;
@@ -196,9 +204,10 @@ void CVemoView::onPhotoCorrection()
         say(this, "单张图不需要做校正！", title);
         return;
     }
+    undo::Recorder step(*m_doc, QStringLiteral("照片校正"));
     phototools::runPhotoCorrection(this, *currentLayer);
+    step.commit();
     Recompose();
-    m_doc->changed = 1;
 }
 
 void CVemoView::onContourTool()
@@ -225,9 +234,13 @@ void CVemoView::onContourTool()
         subLayer = currentLayer;
     }
     bool layersAdded = false;
-    if (!runContourTool(this, *owner, subLayer, &layersAdded))
+    // Separations and contour edits made in the tool are one step, taken
+    // whether the tool ends with its own button or is closed.
+    undo::Recorder step(*m_doc, QStringLiteral("布线"));
+    const bool ran = runContourTool(this, *owner, subLayer, &layersAdded);
+    step.commit();
+    if (!ran)
         return;
-    m_doc->changed = 1;
     Recompose();
     // The layer panels show the sub-layers the tool added.
     if (layersAdded)
@@ -240,19 +253,22 @@ void CVemoView::onLocalPatch()
         say(this, "没有选定操作图层!");
         return;
     }
+    undo::Recorder step(*m_doc, QStringLiteral("局部修补"));
     if (!phototools::runLocalPatch(this, *m_doc, *currentLayer))
         return;
+    step.commit();
     Recompose();
-    m_doc->changed = 1;
 }
 
 void CVemoView::onKeyTransparent()
 {
     if (!currentLayer)
         return;
-    KeyTransparent(-1, *currentLayer);
-    KeyTransparent(1, *currentLayer);
-    m_doc->changed = 1;
+    Layer& layer = *currentLayer;
+    undo::record(*m_doc, QStringLiteral("透明"), [&] {
+        KeyTransparent(-1, layer);
+        KeyTransparent(1, layer);
+    });
     Recompose();
 }
 
@@ -260,8 +276,8 @@ void CVemoView::onKeyBlue()
 {
     if (!currentLayer)
         return;
-    KeyBlue(*currentLayer);
-    m_doc->changed = 1;
+    Layer& layer = *currentLayer;
+    undo::record(*m_doc, QStringLiteral("抠蓝"), [&] { KeyBlue(layer); });
     Recompose();
 }
 

@@ -85,9 +85,9 @@ TEST(DeleteCommand, OwnersGoOnlyAfterTheirSubLayers)
     EXPECT_EQ(h.doc.firstLayer, nullptr);
     EXPECT_EQ(h.doc.lastLayer, nullptr);
     EXPECT_EQ(removing.count(), 3);
-    // An empty project is a black picture and is not marked changed.
+    // An empty project is a black picture; the deletions mark the project changed.
     EXPECT_EQ(h.view->composite.pixel(100, 100), 0xFF000000u);
-    EXPECT_EQ(h.doc.changed, 0);
+    EXPECT_EQ(h.doc.changed, 1);
     EXPECT_TRUE(h.said().isEmpty());
 
     h.command(cmd::DeleteLayer);   // nothing selected: nothing happens
@@ -137,7 +137,7 @@ TEST(SwapCommand, TwiceGivesBackTheImages)
     h.command(cmd::SwapLeftRight);
     EXPECT_EQ(pair->leftImage, a);
     EXPECT_EQ(pair->rightImage, b);
-    EXPECT_EQ(h.doc.changed, 0);
+    EXPECT_EQ(h.doc.changed, 1);
 }
 
 TEST(ExtendCommand, WidensThePictureAroundItsPlace)
@@ -156,7 +156,7 @@ TEST(ExtendCommand, WidensThePictureAroundItsPlace)
     EXPECT_FLOAT_EQ(l->y, 0.875f);
     EXPECT_FLOAT_EQ(l->width, 6.0f);
     EXPECT_FLOAT_EQ(l->height, 2.75f);
-    EXPECT_EQ(h.doc.changed, 0);
+    EXPECT_EQ(h.doc.changed, 1);
 
     h.prompter.clear();
     h.select(s);
@@ -175,7 +175,7 @@ TEST(SplitCommand, MakesAPairAndAnnouncesTheView)
     EXPECT_FLOAT_EQ(l->width, 6.0f);
     EXPECT_EQ(l->kind, 1);
     EXPECT_EQ(active.count(), 1);
-    EXPECT_EQ(h.doc.changed, 0);
+    EXPECT_EQ(h.doc.changed, 1);
 
     h.command(cmd::SplitPair);
     EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("右图已经存在！"));
@@ -476,7 +476,7 @@ TEST(ImportCommands, TemplatesAreAppendedAndSelectionsChecked)
     EXPECT_EQ(h.doc.lastLayer->name, QStringLiteral("C"));
     EXPECT_EQ(h.doc.lastLayer->firstChild->name, QStringLiteral("D"));
     EXPECT_EQ(rebuilt.count(), 1);
-    EXPECT_EQ(h.doc.changed, 0);
+    EXPECT_EQ(h.doc.changed, 1);
     EXPECT_FLOAT_EQ(h.doc.canvasWidth, 6.0f);   // a template carries no canvas
 
     // A project offered as a template is refused with the version message.
@@ -501,7 +501,7 @@ TEST(ImportCommands, TemplatesAreAppendedAndSelectionsChecked)
     EXPECT_EQ(h.doc.firstLayer->name, QStringLiteral("l.png"));
     EXPECT_EQ(h.doc.firstLayer->kind, 2);
     EXPECT_FALSE(h.doc.firstLayer->rightImage.isNull());
-    EXPECT_EQ(h.doc.changed, 0);
+    EXPECT_EQ(h.doc.changed, 1);
 
     h.prompter.clear();
     h.command(cmd::ImportRight);

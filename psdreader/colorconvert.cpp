@@ -1,6 +1,9 @@
 #include "psdreader/colorconvert.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 
 namespace lamelo {
 
@@ -14,15 +17,75 @@ inline uint8_t mul255(unsigned a, unsigned b)
 
 } // namespace
 
-const uint8_t* toEightBit(const uint8_t* src, int depth, size_t width, uint8_t* dst)
+namespace {
+
+constexpr size_t kCurveSteps = 65536;
+
+double srgbEncode(double linear)
 {
-    if (depth == 8)
+    return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+}
+
+// The sRGB curve from linear 0..1 in 65536 steps to 8 bits: fine enough
+// that no step of the result is skipped near black.
+const std::array<uint8_t, kCurveSteps>& srgbCurve()
+{
+    static const std::array<uint8_t, kCurveSteps> curve = [] {
+        std::array<uint8_t, kCurveSteps> c{};
+        for (size_t i = 0; i < kCurveSteps; ++i)
+            c[i] = static_cast<uint8_t>(std::lround(srgbEncode(double(i) / (kCurveSteps - 1)) * 255.0));
+        return c;
+    }();
+    return curve;
+}
+
+inline uint8_t linearToSrgb(double v, const std::array<uint8_t, kCurveSteps>& curve)
+{
+    if (!(v > 0.0)) // NaN too
+        return 0;
+    if (v >= 1.0)
+        return 255;
+    return curve[static_cast<size_t>(v * (kCurveSteps - 1) + 0.5)];
+}
+
+inline float floatAt(const uint8_t* p)
+{
+    const uint32_t bits = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+} // namespace
+
+const uint8_t* toEightBit(const uint8_t* src, int depth, size_t width, uint8_t* dst, Samples samples)
+{
+    switch (depth) {
+    case 8:
         return src;
-    for (size_t x = 0; x < width; ++x) {
-        const uint32_t v = uint32_t(src[2 * x]) << 8 | src[2 * x + 1];
-        dst[x] = static_cast<uint8_t>((v * 255 + 32767) / 65535);
+    case 1:
+        for (size_t x = 0; x < width; ++x)
+            dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
+        return dst;
+    case 32:
+        if (samples == Samples::Color) {
+            const auto& curve = srgbCurve();
+            for (size_t x = 0; x < width; ++x)
+                dst[x] = linearToSrgb(floatAt(src + 4 * x), curve);
+        } else {
+            for (size_t x = 0; x < width; ++x) {
+                const float v = floatAt(src + 4 * x);
+                dst[x] = !(v > 0.0f) ? 0 : v >= 1.0f ? 255 : static_cast<uint8_t>(v * 255.0f + 0.5f);
+            }
+        }
+        return dst;
+    default:
+        for (size_t x = 0; x < width; ++x) {
+            const uint32_t v = uint32_t(src[2 * x]) << 8 | src[2 * x + 1];
+            dst[x] = static_cast<uint8_t>((v * 255 + 32767) / 65535);
+        }
+        return dst;
     }
-    return dst;
 }
 
 void removeWhiteMatte(uint8_t* row, const uint8_t* alpha, int depth, size_t width)
@@ -69,6 +132,30 @@ void interleave(size_t width, const uint8_t* __restrict alpha, uint8_t* __restri
     }
 }
 
+// CIE L*a*b* relative to D50 (the PSD Lab white) to sRGB, adapted to D65
+// with the Bradford transform folded into the matrix.
+void labToBgr(uint8_t l8, uint8_t a8, uint8_t b8, const std::array<uint8_t, kCurveSteps>& curve,
+              uint8_t* bgr)
+{
+    const double L = l8 * (100.0 / 255.0);
+    const double fy = (L + 16.0) / 116.0;
+    const double fx = fy + (int(a8) - 128) / 500.0;
+    const double fz = fy - (int(b8) - 128) / 200.0;
+    auto inverse = [](double f) {
+        constexpr double e = 6.0 / 29.0;
+        return f > e ? f * f * f : 3.0 * e * e * (f - 4.0 / 29.0);
+    };
+    const double X = 0.9642 * inverse(fx);
+    const double Y = inverse(fy);
+    const double Z = 0.8249 * inverse(fz);
+    const double r = 3.1338561 * X - 1.6168667 * Y - 0.4906146 * Z;
+    const double g = -0.9787684 * X + 1.9161415 * Y + 0.0334540 * Z;
+    const double b = 0.0719453 * X - 0.2289914 * Y + 1.4052427 * Z;
+    bgr[0] = linearToSrgb(b, curve);
+    bgr[1] = linearToSrgb(g, curve);
+    bgr[2] = linearToSrgb(r, curve);
+}
+
 } // namespace
 
 void convertRow(ColorMode mode, const uint8_t* const* color, const uint8_t* alpha,
@@ -108,7 +195,17 @@ void convertRow(ColorMode mode, const uint8_t* const* color, const uint8_t* alph
         });
         break;
     }
-    default: { // grayscale, duotone
+    case ColorMode::Lab: {
+        const uint8_t* __restrict l = color[0];
+        const uint8_t* __restrict a = color[1];
+        const uint8_t* __restrict b = color[2];
+        const auto& curve = srgbCurve();
+        interleave(width, alpha, bgra, [=, &curve](size_t x, uint8_t* __restrict p) {
+            labToBgr(l[x], a[x], b[x], curve, p);
+        });
+        break;
+    }
+    default: { // grayscale, bitmap, duotone, multichannel
         const uint8_t* __restrict v = color[0];
         interleave(width, alpha, bgra, [=](size_t x, uint8_t* __restrict p) {
             p[0] = v[x];

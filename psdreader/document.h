@@ -30,7 +30,7 @@ struct Header {
     uint16_t channels = 0;
     int32_t width = 0;
     int32_t height = 0;
-    uint16_t depth = 0; // bits per channel: 8 or 16
+    uint16_t depth = 0; // bits per channel: 1 (bitmap), 8, 16 or 32 (float)
     ColorMode mode = ColorMode::Rgb;
 };
 
@@ -54,7 +54,13 @@ struct LayerMask {
     uint8_t defaultColor = 255;
 };
 
-// Colour planes in the order of the mode (R,G,B / gray / C,M,Y,K / index).
+// Bytes of one stored row of a plane; bitmap rows are packed 8 pixels a byte.
+inline uint64_t planeRowBytes(int32_t width, int depth)
+{
+    return depth == 1 ? (uint64_t(width) + 7) / 8 : uint64_t(width) * uint64_t(depth / 8);
+}
+
+// Colour planes in the order of the mode (R,G,B / gray / C,M,Y,K / index / L,a,b).
 constexpr int kMaxColorPlanes = 4;
 
 struct Layer {
@@ -67,8 +73,11 @@ struct Layer {
     Plane alpha;
     bool hasMask = false;
     LayerMask mask;
-    // Group markers and adjustment or fill layers: reported as 0 x 0.
+    // Group markers and adjustment layers: reported as 0 x 0.
     bool placeholder = false;
+    // Its channel data does not fit its rectangle: it keeps its rectangle and
+    // name but hands out no pixels, and the rest of the file still reads.
+    bool damaged = false;
 };
 
 struct Document {

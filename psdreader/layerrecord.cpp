@@ -24,11 +24,13 @@ bool hasWideLength(uint32_t key)
     }
 }
 
-// Fill and adjustment layers: their look is computed, not stored as pixels.
+// Adjustment layers change what lies below them and store no pixels. Fill
+// layers (solid colour, gradient, pattern) are not among them: their
+// rendered pixels are stored like any layer's.
 bool isAdjustmentKey(uint32_t key)
 {
     switch (key) {
-    case fourCC("SoCo"): case fourCC("GdFl"): case fourCC("PtFl"): case fourCC("brit"):
+    case fourCC("brit"):
     case fourCC("levl"): case fourCC("curv"): case fourCC("expA"): case fourCC("vibA"):
     case fourCC("hue "): case fourCC("hue2"): case fourCC("blnc"): case fourCC("blwh"):
     case fourCC("phfl"): case fourCC("mixr"): case fourCC("clrL"): case fourCC("nvrt"):
@@ -52,23 +54,41 @@ void rectangleSize(int32_t top, int32_t left, int32_t bottom, int32_t right,
     height = static_cast<int32_t>(h);
 }
 
+void readMaskRectangle(Reader& r, MaskGeometry& m)
+{
+    const int32_t top = r.i32();
+    const int32_t left = r.i32();
+    const int32_t bottom = r.i32();
+    const int32_t right = r.i32();
+    rectangleSize(top, left, bottom, right, m.width, m.height);
+    m.left = left;
+    m.top = top;
+    m.present = true;
+}
+
 void readMaskData(Reader& r, LayerRecord& rec)
 {
     const uint64_t length = r.u32();
     if (!r.has(length))
         fail(LAMELO_ERR_LAYER_INFO);
     const uint64_t end = r.pos() + length;
+    Reader data(r, r.pos(), end);
     if (length >= 18) {
-        const int32_t top = r.i32();
-        const int32_t left = r.i32();
-        const int32_t bottom = r.i32();
-        const int32_t right = r.i32();
-        rectangleSize(top, left, bottom, right, rec.maskWidth, rec.maskHeight);
-        rec.layer.mask.left = left;
-        rec.layer.mask.top = top;
-        rec.layer.mask.defaultColor = r.u8();
-        const uint8_t flags = r.u8();
-        rec.maskEnabled = !(flags & 0x02); // bit 1: mask disabled
+        readMaskRectangle(data, rec.mask);
+        rec.mask.defaultColor = data.u8();
+        const uint8_t flags = data.u8();
+        rec.mask.enabled = !(flags & 0x02); // bit 1: mask disabled
+        if (flags & 0x10) { // density and feather of the masks follow
+            const uint8_t which = data.u8();
+            data.skip((which & 1 ? 1 : 0) + (which & 2 ? 8 : 0) + (which & 4 ? 1 : 0) + (which & 8 ? 8 : 0));
+        }
+        // The pixel mask of a layer that also has a vector mask.
+        if (data.remaining() >= 18) {
+            const uint8_t realFlags = data.u8();
+            rec.realMask.defaultColor = data.u8();
+            readMaskRectangle(data, rec.realMask);
+            rec.realMask.enabled = !(realFlags & 0x02);
+        }
     }
     r.seek(end);
 }

@@ -40,10 +40,11 @@ private:
     Reader data_;
     std::optional<Reader> counts_;
     std::vector<uint8_t> row_;
+    std::vector<uint8_t> floats_; // predicted float rows, put back in order
     std::unique_ptr<ZipStream> zip_;
 };
 
-// Reads every row once, so that damage is found when the file is opened.
+// Finds damage when the file is opened, without decoding more than it must.
 void checkPlane(const Source& source, const Plane& plane, const Header& header, int status);
 
 } // namespace lamelo

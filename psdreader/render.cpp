@@ -37,7 +37,7 @@ public:
             last_ = decoder_->nextRow();
             ++decoded_;
         }
-        const uint8_t* m = toEightBit(last_, header_.depth, scratch_.size(), scratch_.data());
+        const uint8_t* m = toEightBit(last_, header_.depth, scratch_.size(), scratch_.data(), Samples::Coverage);
         // Columns where layer and mask overlap.
         const int64_t from = std::max<int64_t>(0, int64_t(mask_.left) - layerLeft_);
         const int64_t to = std::min<int64_t>(int64_t(width_),
@@ -79,12 +79,15 @@ void renderPlanes(const Source& source, const Document& doc, const PlaneSet& set
     std::unique_ptr<PlaneDecoder> alpha;
     if (set.alpha.present)
         alpha = std::make_unique<PlaneDecoder>(source, set.alpha, h, status);
-    unmatte = unmatte && alpha && h.mode != ColorMode::Indexed; // indices are no colours
+    // Indices are no colours, and Lab's white is no top value in every
+    // plane; float documents keep the matte (there is no top value either).
+    unmatte = unmatte && alpha && h.mode != ColorMode::Indexed && h.mode != ColorMode::Lab
+        && (h.depth == 8 || h.depth == 16);
 
-    // 8-bit rows for 16-bit planes, and copies of rows that get changed;
+    // 8-bit rows for other depths, and copies of rows that get changed;
     // other rows are used where the decoder left them.
-    const size_t rowBytes = w * size_t(h.depth / 8);
-    std::vector<uint8_t> eight(h.depth == 16 ? w * (kMaxColorPlanes + 1) : 0);
+    const auto rowBytes = static_cast<size_t>(planeRowBytes(set.width, h.depth));
+    std::vector<uint8_t> eight(h.depth != 8 ? w * (kMaxColorPlanes + 1) : 0);
     std::vector<uint8_t> unmatted(unmatte ? rowBytes * kMaxColorPlanes : 0);
     std::vector<uint8_t> alphaRow(mask ? w : 0);
     auto eightBitRow = [&](size_t plane) { return eight.empty() ? nullptr : eight.data() + plane * w; };
@@ -93,7 +96,7 @@ void renderPlanes(const Source& source, const Document& doc, const PlaneSet& set
         const uint8_t* alphaStored = alpha ? alpha->nextRow() : nullptr;
         const uint8_t* a = nullptr;
         if (alphaStored)
-            a = toEightBit(alphaStored, h.depth, w, eightBitRow(kMaxColorPlanes));
+            a = toEightBit(alphaStored, h.depth, w, eightBitRow(kMaxColorPlanes), Samples::Coverage);
         for (int c = 0; c < count; ++c) {
             const uint8_t* stored = decoders[size_t(c)]->nextRow();
             if (unmatte) {

@@ -94,10 +94,10 @@ TEST_F(PsdImport, RefusalNamesTheReadersCode)
     CVemoDoc doc;
     QString message;
     EXPECT_FALSE(importPsd(doc, file("notes.psd"), &message));
-    EXPECT_EQ(message, QStringLiteral("Psd文件打开失败,错误号-10"));
+    EXPECT_EQ(message, QStringLiteral("Psd文件打开失败,错误号-10（不是PSD文件或不支持的颜色模式）"));
     EXPECT_EQ(doc.firstLayer, nullptr);
     EXPECT_FALSE(importPsd(doc, file("missing.psd"), &message));
-    EXPECT_EQ(message, QStringLiteral("Psd文件打开失败,错误号-2"));
+    EXPECT_EQ(message, QStringLiteral("Psd文件打开失败,错误号-2（无法打开文件）"));
 }
 
 TEST_F(PsdImport, PsdFirstThenPhotoAsksNoPairQuestion)

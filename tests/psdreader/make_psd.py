@@ -2,7 +2,9 @@
 """Writes small PSD and PSB files with what ImageMagick does not write:
 zlib channel data with and without prediction, Unicode layer names, groups,
 adjustment layers, layer masks, a caption, 16-bit layers in an Lr16 block,
-indexed colour and the large-document variant.
+indexed colour and the large-document variant; fill and shape layers,
+32-bit float, 1-bit bitmap, Lab, multichannel and duotone documents, and a
+file with one layer whose data is too short.
 
 Usage: make_psd.py OUTDIR   (writes the files listed in FIXTURES)
 """
@@ -12,7 +14,7 @@ import sys
 import zlib
 
 RAW, RLE, ZIP, ZIP_PREDICTED = 0, 1, 2, 3
-GRAY, INDEXED, RGB, CMYK = 1, 2, 3, 4
+BITMAP, GRAY, INDEXED, RGB, CMYK, MULTICHANNEL, DUOTONE, LAB = 0, 1, 2, 3, 4, 7, 8, 9
 
 
 def packbits(row):
@@ -35,6 +37,12 @@ def packbits(row):
 
 
 def predict(row, depth):
+    if depth == 32:
+        # Byte planes of the row's floats, high bytes first, then deltas
+        # running through the whole row.
+        w = len(row) // 4
+        planes = bytes(row[4 * x + b] for b in range(4) for x in range(w))
+        return bytes([planes[0]] + [(planes[x] - planes[x - 1]) & 0xFF for x in range(1, len(planes))])
     if depth == 8:
         return bytes([row[0]] + [(row[x] - row[x - 1]) & 0xFF for x in range(1, len(row))])
     values = struct.unpack('>%dH' % (len(row) // 2), row)
@@ -43,7 +51,7 @@ def predict(row, depth):
 
 
 def rows_of(plane, width, height, depth):
-    step = width * depth // 8
+    step = (width + 7) // 8 if depth == 1 else width * depth // 8
     return [plane[y * step:(y + 1) * step] for y in range(height)]
 
 
@@ -66,6 +74,9 @@ def encode_plane(plane, width, height, depth, compression, psb):
 
 def pattern(width, height, depth, seed):
     """A deterministic plane with edges and gradients."""
+    if depth == 32:  # linear light, a little out of range at both ends
+        return b''.join(struct.pack('>f', ((x * 7 + y * 13 + seed * 41) % 300) / 280.0 - 0.03)
+                        for y in range(height) for x in range(width))
     if depth == 8:
         return bytes(((x * 7 + y * 13 + seed * 41 + (x * y) // 5) & 0xFF)
                      for y in range(height) for x in range(width))
@@ -82,6 +93,8 @@ def alpha_pattern(width, height, depth):
             vals.append(min(255, d * 64))
     if depth == 8:
         return bytes(vals)
+    if depth == 32:
+        return b''.join(struct.pack('>f', v / 255.0) for v in vals)
     return b''.join(struct.pack('>H', v * 257) for v in vals)
 
 
@@ -115,6 +128,7 @@ class Layer:
         self.compression = compression
         self.mask = mask  # dict left, top, width, height, default, disabled, plane
         self.blocks = blocks
+        self.encode_depth = None  # samples written at another depth than the file's
 
 
 def layer_info(layers, depth, psb, merged_alpha):
@@ -126,7 +140,7 @@ def layer_info(layers, depth, psb, merged_alpha):
             w, h = layer.width, layer.height
             if cid == -2:
                 w, h = layer.mask['width'], layer.mask['height']
-            chans.append((cid, encode_plane(plane, w, h, depth, layer.compression, psb)))
+            chans.append((cid, encode_plane(plane, w, h, layer.encode_depth or depth, layer.compression, psb)))
         rec = struct.pack('>iiiiH', layer.top, layer.left, layer.top + layer.height,
                           layer.left + layer.width, len(chans))
         for cid, enc in chans:
@@ -169,10 +183,10 @@ def merged_data(planes, width, height, depth, compression, psb):
 
 
 def write_psd(path, width, height, depth, mode, merged, layers, caption=None, psb=False,
-              merged_compression=RLE, merged_alpha=False, lr16=False, palette=None):
+              merged_compression=RLE, merged_alpha=False, lr16=False, palette=None, mode_data=None):
     out = b'8BPS' + struct.pack('>H', 2 if psb else 1) + b'\0' * 6
     out += struct.pack('>HIIHH', len(merged), height, width, depth, mode)
-    cmd = palette or b''
+    cmd = palette or mode_data or b''
     out += struct.pack('>I', len(cmd)) + cmd
     res = b''
     if caption is not None:
@@ -185,7 +199,8 @@ def write_psd(path, width, height, depth, mode, merged, layers, caption=None, ps
     length_fmt = '>Q' if psb else '>I'
     info = layer_info(layers, depth, psb, merged_alpha) if layers else b''
     if lr16:
-        section = struct.pack(length_fmt, 0) + struct.pack('>I', 0) + block(b'Lr16', info, psb)
+        key = b'Lr32' if depth == 32 else b'Lr16'
+        section = struct.pack(length_fmt, 0) + struct.pack('>I', 0) + block(key, info, psb)
     else:
         section = struct.pack(length_fmt, len(info)) + info + struct.pack('>I', 0)
     out += struct.pack(length_fmt, len(section)) + section
@@ -316,6 +331,190 @@ def cmyk16(path):
     chans[-1] = alpha_pattern(11, 7, 16)
     layer = Layer('cmyk deep', -1, 2, 11, 7, channels=chans, compression=ZIP_PREDICTED)
     write_psd(path, 12, 10, 16, CMYK, merged_planes(4, 12, 10, 16), [layer], lr16=True)
+
+
+def unicode_string(text):
+    units = text.encode('utf-16-be')
+    return struct.pack('>I', len(units) // 2) + units
+
+
+def descriptor(cls, items):
+    """An action descriptor: items are (key, type, value bytes)."""
+    out = unicode_string('') + struct.pack('>I', 0) + cls + struct.pack('>I', len(items))
+    for key, kind, value in items:
+        out += struct.pack('>I', 0) + key + kind + value
+    return out
+
+
+def rgb_color(r, g, b):
+    return descriptor(b'RGBC', [(b'Rd  ', b'doub', struct.pack('>d', r)),
+                                (b'Grn ', b'doub', struct.pack('>d', g)),
+                                (b'Bl  ', b'doub', struct.pack('>d', b))])
+
+
+def solid_color(r, g, b):
+    return block(b'SoCo', struct.pack('>I', 16) + descriptor(b'null', [(b'Clr ', b'Objc', rgb_color(r, g, b))]))
+
+
+def vector_mask(points, width, height):
+    """A closed path through points (x, y in pixels) in a vmsk block."""
+    def fixed(v, size):
+        return struct.pack('>i', int(round(v / size * (1 << 24))))
+    rec = struct.pack('>H', 6) + b'\0' * 24  # path fill rule
+    rec += struct.pack('>H', 8) + b'\0' * 24  # initial fill rule
+    rec += struct.pack('>HH', 0, len(points)) + b'\0' * 22  # closed subpath
+    for x, y in points:
+        point = fixed(y, height) + fixed(x, width)
+        rec += struct.pack('>H', 1) + point * 3
+    return block(b'vmsk', struct.pack('>II', 3, 0) + rec)
+
+
+def filled_layer(name, left, top, w, h, rgb, alpha, blocks):
+    chans = {c: bytes([rgb[c]]) * (w * h) for c in range(3)}
+    chans[-1] = alpha
+    return Layer(name, left, top, w, h, channels=chans, compression=RLE, blocks=blocks)
+
+
+@fixture
+def fill_layers(path):
+    w, h = 24, 16
+    solid = filled_layer('solid fill', 0, 0, w, h, (200, 40, 90), bytes([255]) * (w * h),
+                         solid_color(200, 40, 90))
+    ramp = Layer('gradient fill', 0, 0, w, h, compression=ZIP_PREDICTED,
+                 channels={0: bytes(x * 10 for y in range(h) for x in range(w)),
+                           1: bytes(y * 15 for y in range(h) for x in range(w)),
+                           2: bytes([77]) * (w * h), -1: bytes([255]) * (w * h)},
+                 blocks=block(b'GdFl', struct.pack('>I', 16) + descriptor(b'null', [])))
+    # A shape: its stored alpha already holds the rectangle it draws.
+    sw, sh = 10, 6
+    shape = filled_layer('shape', 7, 5, sw, sh, (10, 120, 250), bytes([255]) * (sw * sh),
+                         solid_color(10, 120, 250)
+                         + vector_mask([(7, 5), (17, 5), (17, 11), (7, 11)], w, h))
+    layers = [solid, ramp, shape, Layer('invert', 0, 0, w, h, blocks=block(b'nvrt', b''))]
+    write_psd(path, w, h, 8, RGB, merged_planes(3, w, h, 8), layers)
+
+
+def deep32(path, psb=False):
+    layers = [
+        rgb_layer('float predicted', -2, 1, 13, 9, 32, 1, ZIP_PREDICTED),
+        rgb_layer('float zip', 4, 3, 9, 7, 32, 2, ZIP),
+        rgb_layer('float raw', 1, 0, 6, 5, 32, 3, RAW),
+    ]
+    write_psd(path, 16, 12, 32, RGB, merged_planes(3, 16, 12, 32), layers,
+              merged_compression=ZIP_PREDICTED, lr16=True, psb=psb)
+
+
+@fixture
+def rgb32(path):
+    deep32(path)
+
+
+@fixture
+def rgb32_psb(path):
+    deep32(path, psb=True)
+
+
+@fixture
+def gray32(path):
+    chans = {0: pattern(9, 7, 32, 4), -1: alpha_pattern(9, 7, 32)}
+    layer = Layer('gray float', 2, 2, 9, 7, channels=chans, compression=ZIP_PREDICTED)
+    write_psd(path, 14, 10, 32, GRAY, merged_planes(1, 14, 10, 32), [layer], merged_compression=RAW,
+              lr16=True)
+
+
+def bitmap_plane(width, height):
+    bits = [[(x * y + x // 3 + y) % 5 == 0 for x in range(width)] for y in range(height)]
+    out = bytearray()
+    for row in bits:
+        for x0 in range(0, width, 8):
+            byte = 0
+            for b in range(8):
+                if x0 + b < width and row[x0 + b]:
+                    byte |= 0x80 >> b
+            out.append(byte)
+    return bytes(out)
+
+
+@fixture
+def bitmap_raw(path):
+    write_psd(path, 24, 11, 1, BITMAP, [bitmap_plane(24, 11)], [], merged_compression=RAW)
+
+
+@fixture
+def bitmap_rle_psb(path):
+    write_psd(path, 16, 9, 1, BITMAP, [bitmap_plane(16, 9)], [], merged_compression=RLE, psb=True)
+
+
+@fixture
+def bitmap_rle(path):
+    write_psd(path, 24, 7, 1, BITMAP, [bitmap_plane(24, 7)], [], merged_compression=RLE)
+
+
+@fixture
+def bitmap_odd_width(path):
+    """Rows end in a partly used byte (other readers stumble here)."""
+    write_psd(path, 19, 5, 1, BITMAP, [bitmap_plane(19, 5)], [], merged_compression=RLE)
+
+
+@fixture
+def multichannel(path):
+    write_psd(path, 15, 9, 8, MULTICHANNEL, merged_planes(3, 15, 9, 8, seed=5), [])
+
+
+@fixture
+def duotone(path):
+    # Ink specifications are not needed for the gray the pixels hold.
+    mode_data = struct.pack('>I', 1) + bytes(range(60))
+    layers = [
+        Layer('duo gradient', 0, 0, 12, 8, compression=RLE,
+              channels={0: bytes(x * 20 for y in range(8) for x in range(12)), -1: bytes([255]) * 96},
+              blocks=block(b'GdFl', struct.pack('>I', 16) + descriptor(b'null', []))),
+        Layer('duo pixels', 3, 2, 5, 4, compression=ZIP,
+              channels={0: pattern(5, 4, 8, 9), -1: alpha_pattern(5, 4, 8)}),
+    ]
+    write_psd(path, 12, 8, 8, DUOTONE, merged_planes(1, 12, 8, 8, seed=3), layers, mode_data=mode_data)
+
+
+# Lab samples (8-bit encoding, D50) of white, black, L* 50 and the sRGB
+# primaries; the test knows what they are in sRGB.
+LAB_SAMPLES = [(255, 128, 128), (0, 128, 128), (128, 128, 128), (138, 209, 198), (224, 49, 209),
+               (75, 196, 16)]
+
+
+def lab_image(depth, psb):
+    w, h = len(LAB_SAMPLES), 2
+    planes = []
+    for c in range(3):
+        vals = [LAB_SAMPLES[x][c] for y in range(h) for x in range(w)]
+        if depth == 8:
+            planes.append(bytes(vals))
+        else:
+            planes.append(b''.join(struct.pack('>H', v * 257) for v in vals))
+    return planes, w, h
+
+
+@fixture
+def lab8(path):
+    planes, w, h = lab_image(8, False)
+    write_psd(path, w, h, 8, LAB, planes, [])
+
+
+@fixture
+def lab16_psb(path):
+    planes, w, h = lab_image(16, True)
+    write_psd(path, w, h, 16, LAB, planes, [], merged_compression=ZIP_PREDICTED, psb=True)
+
+
+@fixture
+def short_layer(path):
+    """A 16-bit file whose middle layer holds 8-bit zlib data: half its bytes."""
+    good = rgb_layer('before', 1, 1, 6, 4, 16, 1, ZIP)
+    bad = rgb_layer('short', 0, 0, 20, 10, 16, 2, ZIP)
+    bad.channels = {c: pattern(20, 10, 8, 2 + c) for c in range(3)}
+    bad.channels[-1] = alpha_pattern(20, 10, 8)
+    bad.encode_depth = 8  # the right row count, half the samples
+    after = rgb_layer('after', 3, 2, 5, 5, 16, 3, RLE)
+    write_psd(path, 20, 10, 16, RGB, merged_planes(3, 20, 10, 16), [good, bad, after], lr16=True)
 
 
 def main():

@@ -133,14 +133,13 @@ void interleave(size_t width, const uint8_t* __restrict alpha, uint8_t* __restri
 }
 
 // CIE L*a*b* relative to D50 (the PSD Lab white) to sRGB, adapted to D65
-// with the Bradford transform folded into the matrix.
-void labToBgr(uint8_t l8, uint8_t a8, uint8_t b8, const std::array<uint8_t, kCurveSteps>& curve,
-              uint8_t* bgr)
+// with the Bradford transform folded into the matrix. L in 0..100, a and b
+// around 0.
+void labToBgr(double L, double a, double b, const std::array<uint8_t, kCurveSteps>& curve, uint8_t* bgr)
 {
-    const double L = l8 * (100.0 / 255.0);
     const double fy = (L + 16.0) / 116.0;
-    const double fx = fy + (int(a8) - 128) / 500.0;
-    const double fz = fy - (int(b8) - 128) / 200.0;
+    const double fx = fy + a / 500.0;
+    const double fz = fy - b / 200.0;
     auto inverse = [](double f) {
         constexpr double e = 6.0 / 29.0;
         return f > e ? f * f * f : 3.0 * e * e * (f - 4.0 / 29.0);
@@ -148,15 +147,30 @@ void labToBgr(uint8_t l8, uint8_t a8, uint8_t b8, const std::array<uint8_t, kCur
     const double X = 0.9642 * inverse(fx);
     const double Y = inverse(fy);
     const double Z = 0.8249 * inverse(fz);
-    const double r = 3.1338561 * X - 1.6168667 * Y - 0.4906146 * Z;
-    const double g = -0.9787684 * X + 1.9161415 * Y + 0.0334540 * Z;
-    const double b = 0.0719453 * X - 0.2289914 * Y + 1.4052427 * Z;
-    bgr[0] = linearToSrgb(b, curve);
-    bgr[1] = linearToSrgb(g, curve);
-    bgr[2] = linearToSrgb(r, curve);
+    bgr[0] = linearToSrgb(0.0719453 * X - 0.2289914 * Y + 1.4052427 * Z, curve);
+    bgr[1] = linearToSrgb(-0.9787684 * X + 1.9161415 * Y + 0.0334540 * Z, curve);
+    bgr[2] = linearToSrgb(3.1338561 * X - 1.6168667 * Y - 0.4906146 * Z, curve);
 }
 
 } // namespace
+
+void convertLabRow(const uint8_t* const* stored, int depth, const uint8_t* alpha, size_t width, uint8_t* bgra)
+{
+    const auto& curve = srgbCurve();
+    const uint8_t* l = stored[0];
+    const uint8_t* a = stored[1];
+    const uint8_t* b = stored[2];
+    if (depth == 16) {
+        auto at = [](const uint8_t* p, size_t x) { return double(unsigned(p[2 * x]) << 8 | p[2 * x + 1]) / 257.0; };
+        interleave(width, alpha, bgra, [&](size_t x, uint8_t* p) {
+            labToBgr(at(l, x) * (100.0 / 255.0), at(a, x) - 128.0, at(b, x) - 128.0, curve, p);
+        });
+    } else {
+        interleave(width, alpha, bgra, [&](size_t x, uint8_t* p) {
+            labToBgr(l[x] * (100.0 / 255.0), int(a[x]) - 128, int(b[x]) - 128, curve, p);
+        });
+    }
+}
 
 void convertRow(ColorMode mode, const uint8_t* const* color, const uint8_t* alpha,
                 const uint8_t* palette, size_t width, uint8_t* bgra)
@@ -192,16 +206,6 @@ void convertRow(ColorMode mode, const uint8_t* const* color, const uint8_t* alph
             p[0] = palette[512 + i];
             p[1] = palette[256 + i];
             p[2] = palette[i];
-        });
-        break;
-    }
-    case ColorMode::Lab: {
-        const uint8_t* __restrict l = color[0];
-        const uint8_t* __restrict a = color[1];
-        const uint8_t* __restrict b = color[2];
-        const auto& curve = srgbCurve();
-        interleave(width, alpha, bgra, [=, &curve](size_t x, uint8_t* __restrict p) {
-            labToBgr(l[x], a[x], b[x], curve, p);
         });
         break;
     }

@@ -27,9 +27,12 @@ void removeWhiteMatte(uint8_t* row, const uint8_t* alpha, int depth, size_t widt
 // One row of 8-bit planes to straight B,G,R,A pixels. color holds the planes
 // of the mode (gray/index: 1, RGB: 3, CMYK: 4, the way PSD stores CMYK, 255
 // meaning no ink); alpha may be null for opaque. CMYK becomes RGB without
-// colour management: R = (1 - C)(1 - K). Lab (L, a, b planes, 8-bit
-// encoding) is taken as D50 and converted to sRGB.
+// colour management: R = (1 - C)(1 - K). Lab goes through convertLabRow.
 void convertRow(ColorMode mode, const uint8_t* const* color, const uint8_t* alpha,
                 const uint8_t* palette, size_t width, uint8_t* bgra);
+
+// One row of stored Lab planes (8 or 16 bits, taken as D50) to sRGB B,G,R,A,
+// from the stored samples so that 16-bit files keep their precision.
+void convertLabRow(const uint8_t* const* stored, int depth, const uint8_t* alpha, size_t width, uint8_t* bgra);
 
 } // namespace lamelo

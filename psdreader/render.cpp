@@ -92,20 +92,22 @@ void renderPlanes(const Source& source, const Document& doc, const PlaneSet& set
     std::vector<uint8_t> alphaRow(mask ? w : 0);
     auto eightBitRow = [&](size_t plane) { return eight.empty() ? nullptr : eight.data() + plane * w; };
     const uint8_t* rows[kMaxColorPlanes] = {};
+    const uint8_t* stored[kMaxColorPlanes] = {};
     for (int32_t y = 0; y < set.height; ++y) {
         const uint8_t* alphaStored = alpha ? alpha->nextRow() : nullptr;
         const uint8_t* a = nullptr;
         if (alphaStored)
             a = toEightBit(alphaStored, h.depth, w, eightBitRow(kMaxColorPlanes), Samples::Coverage);
         for (int c = 0; c < count; ++c) {
-            const uint8_t* stored = decoders[size_t(c)]->nextRow();
+            stored[c] = decoders[size_t(c)]->nextRow();
             if (unmatte) {
                 uint8_t* copy = unmatted.data() + size_t(c) * rowBytes;
-                std::memcpy(copy, stored, rowBytes);
+                std::memcpy(copy, stored[c], rowBytes);
                 removeWhiteMatte(copy, alphaStored, h.depth, w);
-                stored = copy;
+                stored[c] = copy;
             }
-            rows[c] = toEightBit(stored, h.depth, w, eightBitRow(size_t(c)));
+            if (h.mode != ColorMode::Lab)
+                rows[c] = toEightBit(stored[c], h.depth, w, eightBitRow(size_t(c)));
         }
         if (mask) {
             const uint8_t* m = mask->row(y);
@@ -115,7 +117,11 @@ void renderPlanes(const Source& source, const Document& doc, const PlaneSet& set
             }
             a = alphaRow.data();
         }
-        convertRow(h.mode, rows, a, doc.palette.data(), w, out + size_t(y) * w * 4);
+        uint8_t* line = out + size_t(y) * w * 4;
+        if (h.mode == ColorMode::Lab)
+            convertLabRow(stored, h.depth, a, w, line);
+        else
+            convertRow(h.mode, rows, a, doc.palette.data(), w, line);
     }
 }
 

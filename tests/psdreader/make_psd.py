@@ -475,21 +475,23 @@ def duotone(path):
     write_psd(path, 12, 8, 8, DUOTONE, merged_planes(1, 12, 8, 8, seed=3), layers, mode_data=mode_data)
 
 
-# Lab samples (8-bit encoding, D50) of white, black, L* 50 and the sRGB
-# primaries; the test knows what they are in sRGB.
-LAB_SAMPLES = [(255, 128, 128), (0, 128, 128), (128, 128, 128), (138, 209, 198), (224, 49, 209),
-               (75, 196, 16)]
+# Lab colours (D50) of white, black, L* 50 and the sRGB primaries; the
+# test knows what they are in sRGB.
+LAB_COLORS = [(100.0, 0.0, 0.0), (0.0, 0.0, 0.0), (50.0, 0.0, 0.0), (54.29, 80.80, 69.89),
+              (87.82, -79.29, 80.99), (29.57, 68.30, -112.03)]
 
 
 def lab_image(depth, psb):
-    w, h = len(LAB_SAMPLES), 2
+    w, h = len(LAB_COLORS), 2
+    top = 255 if depth == 8 else 65535
     planes = []
     for c in range(3):
-        vals = [LAB_SAMPLES[x][c] for y in range(h) for x in range(w)]
-        if depth == 8:
-            planes.append(bytes(vals))
-        else:
-            planes.append(b''.join(struct.pack('>H', v * 257) for v in vals))
+        vals = []
+        for L, a, b in LAB_COLORS:
+            v = L / 100.0 if c == 0 else ((a, b)[c - 1] + 128.0) / 255.0
+            vals.append(max(0, min(top, int(round(v * top)))))
+        vals = vals * h
+        planes.append(bytes(vals) if depth == 8 else b''.join(struct.pack('>H', v) for v in vals))
     return planes, w, h
 
 

@@ -180,11 +180,28 @@ void convertRow(ColorMode mode, const uint8_t* const* color, const uint8_t* alph
         const uint8_t* __restrict r = color[0];
         const uint8_t* __restrict g = color[1];
         const uint8_t* __restrict b = color[2];
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The most common case by far: whole pixels as one little-endian
+        // word, which the compiler turns into vector shuffles.
+        if (alpha) {
+            const uint8_t* __restrict a = alpha;
+            for (size_t x = 0; x < width; ++x) {
+                const uint32_t v = uint32_t(b[x]) | uint32_t(g[x]) << 8 | uint32_t(r[x]) << 16 | uint32_t(a[x]) << 24;
+                std::memcpy(bgra + 4 * x, &v, 4);
+            }
+        } else {
+            for (size_t x = 0; x < width; ++x) {
+                const uint32_t v = uint32_t(b[x]) | uint32_t(g[x]) << 8 | uint32_t(r[x]) << 16 | 0xFF000000u;
+                std::memcpy(bgra + 4 * x, &v, 4);
+            }
+        }
+#else
         interleave(width, alpha, bgra, [=](size_t x, uint8_t* __restrict p) {
             p[0] = b[x];
             p[1] = g[x];
             p[2] = r[x];
         });
+#endif
         break;
     }
     case ColorMode::Cmyk: {

@@ -136,7 +136,14 @@ bool nextTaggedBlock(Reader& r, bool large, TaggedBlock& block)
         const uint32_t signature = r.u32();
         if (signature == fourCC("8BIM") || signature == fourCC("8B64")) {
             block.key = r.u32();
-            const uint64_t length = r.length(large && hasWideLength(block.key));
+            const bool wide = large && hasWideLength(block.key);
+            if (wide && r.remaining() < 8)
+                return false;
+            uint64_t length = r.length(wide);
+            // Writers that round lengths up to four bytes sometimes count
+            // padding the range does not hold after its last block.
+            if (!r.has(length) && length - r.remaining() <= 3)
+                length = r.remaining();
             if (!r.has(length))
                 fail(r.status());
             block.begin = r.pos();

@@ -26,7 +26,7 @@ namespace {
 bool planeIsSound(const Source& source, const Plane& plane, const Header& header)
 {
     try {
-        checkPlane(source, plane, header, LAMELO_ERR_LAYER_INFO);
+        checkPlane(source, plane, header, LAMELO_ERR_LAYER_INFO, Check::Extents);
         return true;
     } catch (const Failure& f) {
         if (f.status == LAMELO_ERR_OUT_OF_MEMORY)
@@ -35,8 +35,10 @@ bool planeIsSound(const Source& source, const Plane& plane, const Header& header
     }
 }
 
-// A damaged layer keeps its record but loses its pixels (a damaged mask only
-// itself); the merged image must be whole.
+// A layer whose planes do not fit its rectangle keeps its record but loses
+// its pixels (a mask that does not fit only itself); damage inside the
+// compressed rows of a layer shows when it is decoded, once, on demand. The
+// merged image must be whole, so it is decoded here as well.
 void checkPlanes(const Source& source, Document& doc)
 {
     const Header& h = doc.header;
@@ -52,8 +54,8 @@ void checkPlanes(const Source& source, Document& doc)
             layer.hasMask = false;
     }
     for (int c = 0; c < count; ++c)
-        checkPlane(source, doc.mergedColor[size_t(c)], h, LAMELO_ERR_IMAGE_DATA);
-    checkPlane(source, doc.mergedAlpha, h, LAMELO_ERR_IMAGE_DATA);
+        checkPlane(source, doc.mergedColor[size_t(c)], h, LAMELO_ERR_IMAGE_DATA, Check::Content);
+    checkPlane(source, doc.mergedAlpha, h, LAMELO_ERR_IMAGE_DATA, Check::Content);
 }
 
 } // namespace

@@ -10,7 +10,10 @@ namespace lamelo {
 
 namespace {
 constexpr size_t kZipFeed = 64 * 1024;
-}
+// Room after a row's end that lets a run be written as a whole 128-byte
+// block: far faster than a copy of the exact, varying length.
+constexpr size_t kRunSlack = 128;
+} // namespace
 
 // Owns the inflate state, also when a constructor throws half-way.
 struct ZipStream {
@@ -37,7 +40,7 @@ PlaneDecoder::PlaneDecoder(const Source& source, const Plane& plane, const Heade
     case Compression::Rle:
         counts_.emplace(source, plane.countsOffset,
                         plane.countsOffset + uint64_t(plane.height) * (wideCounts_ ? 4 : 2), status);
-        row_.resize(rowBytes_);
+        row_.resize(rowBytes_ + kRunSlack);
         break;
     case Compression::Zip:
     case Compression::ZipPredicted: {
@@ -76,8 +79,9 @@ const uint8_t* PlaneDecoder::nextRow()
 
 namespace {
 
-// Unpacks one PackBits row of n bytes into exactly width bytes; with a null
-// out only checks that it would. False when the row is damaged.
+// Unpacks one PackBits row of n bytes into exactly width bytes of out, which
+// has kRunSlack bytes more; with a null out only checks that it would. False
+// when the row is damaged.
 bool unpackBits(const uint8_t* src, size_t n, uint8_t* out, size_t width)
 {
     size_t i = 0;
@@ -88,8 +92,12 @@ bool unpackBits(const uint8_t* src, size_t n, uint8_t* out, size_t width)
             const size_t run = size_t(c) + 1;
             if (run > n - i || run > width - o)
                 return false;
-            if (out)
-                std::memcpy(out + o, src + i, run);
+            if (out) {
+                if (n - i >= kRunSlack)
+                    std::memcpy(out + o, src + i, kRunSlack);
+                else
+                    std::memcpy(out + o, src + i, run);
+            }
             i += run;
             o += run;
         } else if (c != -128) {
@@ -97,7 +105,7 @@ bool unpackBits(const uint8_t* src, size_t n, uint8_t* out, size_t width)
             if (i >= n || run > width - o)
                 return false;
             if (out)
-                std::memset(out + o, src[i], run);
+                std::memset(out + o, src[i], kRunSlack);
             ++i;
             o += run;
         }
@@ -186,7 +194,7 @@ const uint8_t* PlaneDecoder::zipRow()
     return row_.data();
 }
 
-void checkPlane(const Source& source, const Plane& plane, const Header& header, int status)
+void checkPlane(const Source& source, const Plane& plane, const Header& header, int status, Check check)
 {
     if (!plane.present)
         return;
@@ -194,8 +202,9 @@ void checkPlane(const Source& source, const Plane& plane, const Header& header, 
     case Compression::Raw:
         return; // raw extents were checked when the plane was placed
     case Compression::Rle: {
-        // Walking the run headers finds every fault decoding would, at a
-        // fraction of its cost, so the rows are decoded only when asked for.
+        // The row counts must be plausible and their data there; walking the
+        // run headers too finds every fault decoding would, at a fraction of
+        // its cost.
         const size_t rowBytes = static_cast<size_t>(planeRowBytes(plane.width, header.depth));
         const uint64_t countSize = header.large ? 4 : 2;
         Reader counts(source, plane.countsOffset, plane.countsOffset + uint64_t(plane.height) * countSize, status);
@@ -205,18 +214,20 @@ void checkPlane(const Source& source, const Plane& plane, const Header& header, 
             if (!plausibleRowCount(count, rowBytes))
                 fail(status);
             const auto n = static_cast<size_t>(count);
-            if (!unpackBits(data.take(n), n, nullptr, rowBytes))
+            if (check == Check::Extents)
+                data.skip(n);
+            else if (!unpackBits(data.take(n), n, nullptr, rowBytes))
                 fail(status);
         }
         return;
     }
-    default: {
-        // A zlib stream shows its damage only when inflated.
+    default:
+        if (check == Check::Extents)
+            return; // a zlib stream shows its damage only when inflated
         PlaneDecoder decoder(source, plane, header, status);
         for (int32_t y = 0; y < plane.height; ++y)
             decoder.nextRow();
         return;
-    }
     }
 }
 

@@ -44,7 +44,11 @@ private:
     std::unique_ptr<ZipStream> zip_;
 };
 
-// Finds damage when the file is opened, without decoding more than it must.
-void checkPlane(const Source& source, const Plane& plane, const Header& header, int status);
+// How far a plane is checked when the file is opened: its extents (raw
+// size, RLE row counts and their data) or, by decoding, all of it.
+enum class Check { Extents, Content };
+
+// Throws status when the plane is damaged as far as it is checked.
+void checkPlane(const Source& source, const Plane& plane, const Header& header, int status, Check check);
 
 } // namespace lamelo

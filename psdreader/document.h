@@ -63,6 +63,19 @@ inline uint64_t planeRowBytes(int32_t width, int depth)
 // Colour planes in the order of the mode (R,G,B / gray / C,M,Y,K / index / L,a,b).
 constexpr int kMaxColorPlanes = 4;
 
+// A layer's vector mask: closed outlines of cubic Bézier segments, in canvas
+// pixels. Inside is shown; with invert, outside.
+struct VectorKnot {
+    double inX, inY;         // control point before the anchor
+    double x, y;             // anchor
+    double outX, outY;       // control point after the anchor
+};
+
+struct VectorMask {
+    std::vector<std::vector<VectorKnot>> paths;
+    bool invert = false;
+};
+
 struct Layer {
     int32_t left = 0;
     int32_t top = 0;
@@ -75,6 +88,10 @@ struct Layer {
     LayerMask mask;
     // Group markers and adjustment layers: reported as 0 x 0.
     bool placeholder = false;
+    // Fill and shape layers: their stored pixels already hold the shape.
+    bool filled = false;
+    bool hasVectorMask = false;
+    VectorMask vector;
     // Its channel data does not fit its rectangle: it keeps its rectangle and
     // name but hands out no pixels, and the rest of the file still reads.
     bool damaged = false;

@@ -120,7 +120,7 @@ void readLayerInfo(const Source& source, uint64_t begin, uint64_t end, Document&
     std::vector<LayerRecord> records;
     records.reserve(static_cast<size_t>(n));
     for (uint64_t i = 0; i < n; ++i)
-        records.push_back(readLayerRecord(r, doc.header.large));
+        records.push_back(readLayerRecord(r, doc.header));
 
     uint64_t offset = r.pos();
     for (LayerRecord& rec : records)

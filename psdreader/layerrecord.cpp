@@ -3,6 +3,7 @@
 #include "psdreader/sections.h"
 #include "psdreader/status.h"
 #include "psdreader/text.h"
+#include "psdreader/vectormask.h"
 
 #include <cstdlib>
 
@@ -103,10 +104,21 @@ void readName(Reader& r, Layer& layer)
     r.skip(pad < r.remaining() ? pad : r.remaining());
 }
 
-void readLayerBlocks(Reader& r, bool large, Layer& layer)
+// Layers whose content is a fill; their pixels are rendered and stored.
+bool isFillKey(uint32_t key)
+{
+    switch (key) {
+    case fourCC("SoCo"): case fourCC("GdFl"): case fourCC("PtFl"): case fourCC("vscg"):
+        return true;
+    default:
+        return false;
+    }
+}
+
+void readLayerBlocks(Reader& r, const Header& header, Layer& layer)
 {
     TaggedBlock block;
-    while (nextTaggedBlock(r, large, block)) {
+    while (nextTaggedBlock(r, header.large, block)) {
         Reader data(r, block.begin, block.end);
         if (block.key == fourCC("luni")) {
             const uint64_t count = data.u32();
@@ -121,6 +133,10 @@ void readLayerBlocks(Reader& r, bool large, Layer& layer)
                 layer.placeholder = true;
         } else if (isAdjustmentKey(block.key)) {
             layer.placeholder = true;
+        } else if (isFillKey(block.key)) {
+            layer.filled = true;
+        } else if ((block.key == fourCC("vmsk") || block.key == fourCC("vsms")) && !layer.hasVectorMask) {
+            layer.hasVectorMask = readVectorMask(data, header.width, header.height, layer.vector);
         }
     }
 }
@@ -157,7 +173,7 @@ bool nextTaggedBlock(Reader& r, bool large, TaggedBlock& block)
     return false;
 }
 
-LayerRecord readLayerRecord(Reader& r, bool large)
+LayerRecord readLayerRecord(Reader& r, const Header& header)
 {
     LayerRecord rec;
     Layer& layer = rec.layer;
@@ -175,7 +191,7 @@ LayerRecord readLayerRecord(Reader& r, bool large)
     rec.channels.resize(channelCount);
     for (ChannelInfo& c : rec.channels) {
         c.id = r.i16();
-        c.length = r.length(large);
+        c.length = r.length(header.large);
     }
 
     if (r.u32() != fourCC("8BIM"))
@@ -190,7 +206,7 @@ LayerRecord readLayerRecord(Reader& r, bool large)
     const uint64_t blendRanges = extra.u32();
     extra.skip(blendRanges);
     readName(extra, layer);
-    readLayerBlocks(extra, large, layer);
+    readLayerBlocks(extra, header, layer);
     r.skip(extraLength);
     return rec;
 }

@@ -39,7 +39,7 @@ struct LayerRecord {
 constexpr uint64_t kMinLayerRecordSize = 34;
 
 // Reads one layer record at the reader's position.
-LayerRecord readLayerRecord(Reader& r, bool large);
+LayerRecord readLayerRecord(Reader& r, const Header& header);
 
 // One additional-information block ("8BIM"/"8B64" key length data).
 struct TaggedBlock {

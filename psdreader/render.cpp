@@ -3,6 +3,7 @@
 #include "psdreader/colorconvert.h"
 #include "psdreader/planedecoder.h"
 #include "psdreader/status.h"
+#include "psdreader/vectormask.h"
 
 #include <cstring>
 #include <memory>
@@ -68,7 +69,7 @@ struct PlaneSet {
 };
 
 void renderPlanes(const Source& source, const Document& doc, const PlaneSet& set, MaskRows* mask,
-                  bool unmatte, int status, uint8_t* out)
+                  VectorCoverage* vector, bool unmatte, int status, uint8_t* out)
 {
     const Header& h = doc.header;
     const int count = colorPlaneCount(h.mode);
@@ -89,7 +90,7 @@ void renderPlanes(const Source& source, const Document& doc, const PlaneSet& set
     const auto rowBytes = static_cast<size_t>(planeRowBytes(set.width, h.depth));
     std::vector<uint8_t> eight(h.depth != 8 ? w * (kMaxColorPlanes + 1) : 0);
     std::vector<uint8_t> unmatted(unmatte ? rowBytes * kMaxColorPlanes : 0);
-    std::vector<uint8_t> alphaRow(mask ? w : 0);
+    std::vector<uint8_t> alphaRow(mask || vector ? w : 0);
     auto eightBitRow = [&](size_t plane) { return eight.empty() ? nullptr : eight.data() + plane * w; };
     const uint8_t* rows[kMaxColorPlanes] = {};
     const uint8_t* stored[kMaxColorPlanes] = {};
@@ -109,8 +110,10 @@ void renderPlanes(const Source& source, const Document& doc, const PlaneSet& set
             if (h.mode != ColorMode::Lab)
                 rows[c] = toEightBit(stored[c], h.depth, w, eightBitRow(size_t(c)));
         }
-        if (mask) {
-            const uint8_t* m = mask->row(y);
+        // The masks multiply the layer's own alpha.
+        for (const uint8_t* m : {mask ? mask->row(y) : nullptr, vector ? vector->row(y) : nullptr}) {
+            if (!m)
+                continue;
             for (size_t x = 0; x < w; ++x) {
                 const unsigned t = unsigned(a ? a[x] : 255) * m[x] + 128;
                 alphaRow[x] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
@@ -132,14 +135,20 @@ void renderLayer(const Source& source, const Document& doc, const Layer& layer, 
     std::unique_ptr<MaskRows> mask;
     if (layer.hasMask)
         mask = std::make_unique<MaskRows>(source, doc, layer);
-    renderPlanes(source, doc, {layer.color, layer.alpha, layer.width, layer.height}, mask.get(), false,
-                 LAMELO_ERR_LAYER_INFO, out);
+    // Photoshop stores a shape or fill layer's pixels already cut to its
+    // outline; other layers' pixels are stored whole and the outline hides
+    // what lies outside it.
+    std::unique_ptr<VectorCoverage> vector;
+    if (layer.hasVectorMask && !layer.filled)
+        vector = std::make_unique<VectorCoverage>(layer.vector, layer.left, layer.top, layer.width);
+    renderPlanes(source, doc, {layer.color, layer.alpha, layer.width, layer.height}, mask.get(), vector.get(),
+                 false, LAMELO_ERR_LAYER_INFO, out);
 }
 
 void renderMerged(const Source& source, const Document& doc, uint8_t* out)
 {
     renderPlanes(source, doc, {doc.mergedColor, doc.mergedAlpha, doc.header.width, doc.header.height},
-                 nullptr, true, LAMELO_ERR_IMAGE_DATA, out);
+                 nullptr, nullptr, true, LAMELO_ERR_IMAGE_DATA, out);
 }
 
 } // namespace lamelo

@@ -356,17 +356,18 @@ def solid_color(r, g, b):
     return block(b'SoCo', struct.pack('>I', 16) + descriptor(b'null', [(b'Clr ', b'Objc', rgb_color(r, g, b))]))
 
 
-def vector_mask(points, width, height):
-    """A closed path through points (x, y in pixels) in a vmsk block."""
+def vector_mask(points, width, height, flags=0, key=b'vmsk'):
+    """A closed path in a vmsk block. points are anchors (x, y in pixels), or
+    (before, anchor, after) triples of them for curves."""
     def fixed(v, size):
         return struct.pack('>i', int(round(v / size * (1 << 24))))
     rec = struct.pack('>H', 6) + b'\0' * 24  # path fill rule
     rec += struct.pack('>H', 8) + b'\0' * 24  # initial fill rule
     rec += struct.pack('>HH', 0, len(points)) + b'\0' * 22  # closed subpath
-    for x, y in points:
-        point = fixed(y, height) + fixed(x, width)
-        rec += struct.pack('>H', 1) + point * 3
-    return block(b'vmsk', struct.pack('>II', 3, 0) + rec)
+    for p in points:
+        knot = p if isinstance(p[0], tuple) else (p, p, p)
+        rec += struct.pack('>H', 1) + b''.join(fixed(y, height) + fixed(x, width) for x, y in knot)
+    return block(key, struct.pack('>II', 3, flags) + rec)
 
 
 def filled_layer(name, left, top, w, h, rgb, alpha, blocks):
@@ -385,12 +386,39 @@ def fill_layers(path):
                            1: bytes(y * 15 for y in range(h) for x in range(w)),
                            2: bytes([77]) * (w * h), -1: bytes([255]) * (w * h)},
                  blocks=block(b'GdFl', struct.pack('>I', 16) + descriptor(b'null', [])))
-    # A shape: its stored alpha already holds the rectangle it draws.
+    # A shape: its stored pixels are already cut to its outline, so the
+    # outline (a triangle here, unlike the pixels) must not cut them again.
     sw, sh = 10, 6
     shape = filled_layer('shape', 7, 5, sw, sh, (10, 120, 250), bytes([255]) * (sw * sh),
-                         solid_color(10, 120, 250)
-                         + vector_mask([(7, 5), (17, 5), (17, 11), (7, 11)], w, h))
+                         solid_color(10, 120, 250) + vector_mask([(7, 5), (17, 5), (7, 11)], w, h))
     layers = [solid, ramp, shape, Layer('invert', 0, 0, w, h, blocks=block(b'nvrt', b''))]
+    write_psd(path, w, h, 8, RGB, merged_planes(3, w, h, 8), layers)
+
+
+# Pixel layers whose vector masks hide part of them: a triangle, a circle of
+# four Bézier arcs, the triangle inverted, and one switched off.
+VECTOR_TRIANGLE = [(4.5, 2.0), (16.0, 3.5), (8.0, 13.0)]
+
+
+def circle(cx, cy, r):
+    k = 0.5522847498 * r
+    return [((cx - k, cy - r), (cx, cy - r), (cx + k, cy - r)), ((cx + r, cy - k), (cx + r, cy), (cx + r, cy + k)),
+            ((cx + k, cy + r), (cx, cy + r), (cx - k, cy + r)), ((cx - r, cy + k), (cx - r, cy), (cx - r, cy - k))]
+
+
+@fixture
+def vector_masks(path):
+    w, h = 20, 16
+
+    def opaque(name, blocks):
+        return Layer(name, 2, 1, 16, 14, compression=RLE, blocks=blocks,
+                     channels={0: bytes([200]) * 224, 1: bytes([100]) * 224, 2: bytes([50]) * 224, -1: bytes([255]) * 224})
+    layers = [
+        opaque('triangle', vector_mask(VECTOR_TRIANGLE, w, h)),
+        opaque('circle', vector_mask(circle(10.0, 8.0, 5.0), w, h, key=b'vsms')),
+        opaque('inverted', vector_mask(VECTOR_TRIANGLE, w, h, flags=1)),
+        opaque('switched off', vector_mask(VECTOR_TRIANGLE, w, h, flags=4)),
+    ]
     write_psd(path, w, h, 8, RGB, merged_planes(3, w, h, 8), layers)
 
 

@@ -259,6 +259,39 @@ TEST_F(Generated, FillAndShapeLayersComeWithTheirStoredPixels)
     EXPECT_EQ(f.layers[3].width, 0);
 }
 
+TEST_F(Generated, VectorMasksHidePixelLayersOutsideTheirOutline)
+{
+    const LameloFile f = readWithLamelo(path("vector_masks.psd"));
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.layers.size(), 4u);
+    // Shown area in pixels: the alpha of all 16 x 14 pixels added up.
+    auto shown = [](const LameloLayer& l) {
+        double sum = 0;
+        for (size_t i = 3; i < l.bgra.size(); i += 4)
+            sum += l.bgra[i] / 255.0;
+        return sum;
+    };
+    auto alphaAt = [](const LameloLayer& l, int x, int y) { return int(l.bgra.at(size_t(y * l.width + x) * 4 + 3)); };
+    const double triangle = 60.625; // (4.5,2) (16,3.5) (8,13) on the canvas
+    const double circle = 3.14159265 * 25.0;
+    const struct {
+        double area;
+        int insideX, insideY, outsideX, outsideY; // layer pixels, layer at (2, 1)
+    } cases[] = {{triangle, 6, 4, 13, 10}, {circle, 8, 7, 1, 1}, {224.0 - triangle, 13, 10, 6, 4}, {224.0, 13, 10, 6, 4}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(f.layers[i].name);
+        ASSERT_TRUE(f.layers[i].hasPixels);
+        EXPECT_NEAR(shown(f.layers[i]), cases[i].area, 0.01 * cases[i].area);
+        EXPECT_EQ(alphaAt(f.layers[i], cases[i].insideX, cases[i].insideY), 255);
+        if (i < 3)
+            EXPECT_EQ(alphaAt(f.layers[i], cases[i].outsideX, cases[i].outsideY), 0);
+    }
+    // The shape layer's pixels already are its outline: not cut again.
+    const LameloFile fills = readWithLamelo(path("fill_layers.psd"));
+    ASSERT_EQ(fills.status, 0);
+    EXPECT_NEAR(shown(fills.layers[2]), 60.0, 0.001);
+}
+
 TEST_F(Generated, LabIsTakenAsD50AndShownInSrgb)
 {
     // White, black, L* 50 and the sRGB primaries, as make_psd.py writes them.

@@ -536,6 +536,17 @@ def lab16_psb(path):
 
 
 @fixture
+def padded_last_block(path):
+    """The last block of a layer's extra data counts two pad bytes that are
+    not there, as writers that round lengths up to four do."""
+    units = 'Ünïcode'.encode('utf-16-be')
+    data = struct.pack('>I', len(units) // 2) + units
+    blocks = b'8BIM' + b'luni' + struct.pack('>I', len(data) + 2) + data
+    layer = rgb_layer('ascii', 1, 1, 6, 4, 8, 4, RLE, blocks=blocks)
+    write_psd(path, 10, 8, 8, RGB, merged_planes(3, 10, 8, 8), [layer])
+
+
+@fixture
 def short_layer(path):
     """A 16-bit file whose middle layer holds 8-bit zlib data: half its bytes."""
     good = rgb_layer('before', 1, 1, 6, 4, 16, 1, ZIP)

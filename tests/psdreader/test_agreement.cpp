@@ -316,6 +316,15 @@ TEST_F(Generated, LabIsTakenAsD50AndShownInSrgb)
     }
 }
 
+TEST_F(Generated, LengthCountingMissingPadIsTolerated)
+{
+    const LameloFile f = readWithLamelo(path("padded_last_block.psd"));
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.layers.size(), 1u);
+    EXPECT_EQ(f.layers[0].name, "Ünïcode");
+    EXPECT_TRUE(f.layers[0].hasPixels);
+}
+
 TEST_F(Generated, LayerWithShortDataLosesOnlyItsPixels)
 {
     // A 16-bit file whose middle layer holds 8-bit zlib data: psd-tools

@@ -138,8 +138,9 @@ def layer_info(layers, depth, psb, merged_alpha):
         chans = []
         for cid, plane in layer.channels.items():
             w, h = layer.width, layer.height
-            if cid == -2:
-                w, h = layer.mask['width'], layer.mask['height']
+            if cid in (-2, -3):
+                m = layer.mask.get('real', layer.mask)
+                w, h = m['width'], m['height']
             chans.append((cid, encode_plane(plane, w, h, layer.encode_depth or depth, layer.compression, psb)))
         rec = struct.pack('>iiiiH', layer.top, layer.left, layer.top + layer.height,
                           layer.left + layer.width, len(chans))
@@ -150,7 +151,12 @@ def layer_info(layers, depth, psb, merged_alpha):
             m = layer.mask
             mask = struct.pack('>iiiiBB', m['top'], m['left'], m['top'] + m['height'],
                                m['left'] + m['width'], m['default'], 2 if m.get('disabled') else 0)
-            mask += b'\0\0'
+            if 'real' in m:  # the pixel mask beside a vector mask
+                r = m['real']
+                mask += struct.pack('>BBiiii', 0, r['default'], r['top'], r['left'], r['top'] + r['height'],
+                                    r['left'] + r['width'])
+            else:
+                mask += b'\0\0'
         else:
             mask = b''
         extra = struct.pack('>I', len(mask)) + mask + struct.pack('>I', 0) + pascal(layer.name, 4)
@@ -419,6 +425,24 @@ def vector_masks(path):
         opaque('inverted', vector_mask(VECTOR_TRIANGLE, w, h, flags=1)),
         opaque('switched off', vector_mask(VECTOR_TRIANGLE, w, h, flags=4)),
     ]
+    write_psd(path, w, h, 8, RGB, merged_planes(3, w, h, 8), layers)
+
+
+@fixture
+def vector_and_pixel_masks(path):
+    """Both masks on a layer: the first mask rectangle is the vector mask's,
+    the pixel mask has the second ("real") one; its data in channel -3 or,
+    from some writers, -2."""
+    w, h = 20, 16
+    layers = []
+    for name, channel in (('real in -3', -3), ('real in -2', -2)):
+        layer = rgb_layer(name, 2, 2, 12, 10, 8, 5, RLE,
+                          blocks=vector_mask([(0, 0), (20, 0), (20, 16), (0, 16)], w, h),
+                          mask=dict(left=0, top=0, width=20, height=16, default=255,
+                                    real=dict(left=4, top=3, width=6, height=5, default=0)))
+        layer.channels[-1] = bytes([255]) * 120
+        layer.channels[channel] = bytes(x * 40 for y in range(5) for x in range(6))
+        layers.append(layer)
     write_psd(path, w, h, 8, RGB, merged_planes(3, w, h, 8), layers)
 
 

@@ -292,6 +292,22 @@ TEST_F(Generated, VectorMasksHidePixelLayersOutsideTheirOutline)
     EXPECT_NEAR(shown(fills.layers[2]), 60.0, 0.001);
 }
 
+TEST_F(Generated, PixelMaskBesideAVectorMaskUsesItsOwnRectangle)
+{
+    const LameloFile f = readWithLamelo(path("vector_and_pixel_masks.psd"));
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.layers.size(), 2u);
+    for (const LameloLayer& l : f.layers) {
+        SCOPED_TRACE(l.name);
+        ASSERT_TRUE(l.hasPixels);
+        auto alphaAt = [&](int x, int y) { return int(l.bgra.at(size_t(y * l.width + x) * 4 + 3)); };
+        // Layer at (2, 2); pixel mask at (4, 3), 6 x 5, x * 40, 0 outside.
+        EXPECT_EQ(alphaAt(0, 0), 0);
+        EXPECT_EQ(alphaAt(2 + 3, 1 + 2), 120);
+        EXPECT_EQ(alphaAt(11, 9), 0);
+    }
+}
+
 TEST_F(Generated, LabIsTakenAsD50AndShownInSrgb)
 {
     // White, black, L* 50 and the sRGB primaries, as make_psd.py writes them.

@@ -10,6 +10,9 @@ namespace {
 // Enough for any outline a person draws; more is no mask but a hostile file,
 // whose fill would cost rows times edges.
 constexpr size_t kMaxKnots = 16384;
+// Chords all outlines together are cut into at most; a fill costs about
+// rows times the edges that cross them.
+constexpr size_t kMaxEdges = 65536;
 
 // Points are 8.24 fixed-point fractions of the canvas, vertical first.
 double fixedToPixels(int32_t v, int32_t side)
@@ -66,6 +69,10 @@ bool readVectorMask(Reader& data, int32_t canvasWidth, int32_t canvasHeight, Vec
 VectorCoverage::VectorCoverage(const VectorMask& mask, int32_t left, int32_t top, int32_t width)
     : width_(width), invert_(mask.invert), sum_(size_t(width) + 1), row_(size_t(width)), left_(left), top_(top)
 {
+    size_t knots = 0;
+    for (const auto& path : mask.paths)
+        knots += path.size();
+    maxSteps_ = static_cast<int>(std::clamp<size_t>(kMaxEdges / std::max<size_t>(knots, 1), 1, 128));
     for (const auto& path : mask.paths) {
         for (size_t i = 0; i < path.size(); ++i)
             addCurve(path[i], path[(i + 1) % path.size()]);
@@ -93,7 +100,7 @@ void VectorCoverage::addCurve(const VectorKnot& a, const VectorKnot& b)
     const double span = std::hypot(a.outX - a.x, a.outY - a.y) + std::hypot(b.inX - a.outX, b.inY - a.outY)
         + std::hypot(b.x - b.inX, b.y - b.inY);
     const bool straight = a.outX == a.x && a.outY == a.y && b.inX == b.x && b.inY == b.y;
-    const int steps = straight ? 1 : std::clamp(int(span * 2.0), 8, 128);
+    const int steps = straight ? 1 : std::min(maxSteps_, int(std::clamp(span * 2.0, 8.0, 128.0)));
     double px = a.x;
     double py = a.y;
     for (int i = 1; i <= steps; ++i) {

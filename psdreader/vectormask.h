@@ -38,6 +38,7 @@ private:
     std::vector<float> sum_;
     std::vector<uint8_t> row_;
     double left_, top_;
+    int maxSteps_ = 128; // chords per curve
 };
 
 } // namespace lamelo

@@ -103,7 +103,12 @@ TEST(DamagedProject, RandomByteFlipsNeverCrash)
             damaged[int(random() % damaged.size())] = char(random());
         CVemoDoc loaded;
         const LoadResult r = loadBytes(loaded, damaged);
-        EXPECT_TRUE(r.opened);
+        // A flip in a picture's header may claim a size past the pixel
+        // budget: that file is refused whole, and nothing is kept.
+        if (!r.opened) {
+            EXPECT_EQ(r.message, QString::fromUtf8(fileText::kProjectNoMemory));
+            EXPECT_EQ(loaded.firstLayer, nullptr);
+        }
         // Whatever was kept is a consistent tree.
         for (Layer* top = loaded.firstLayer; top; top = top->next) {
             if (top->next)

@@ -79,6 +79,9 @@ std::unique_ptr<RowSink> openBmp(const QString& path);
 // pixel or two wide, and halved colour would smear them into each other),
 // density in dots per inch.
 std::unique_ptr<RowSink> openJpeg(const QString& path);
+// PNG: 8-bit RGB at the fast zlib level, bands deflated on every core,
+// resolution in dots per metre.
+std::unique_ptr<RowSink> openPng(const QString& path);
 // One of the three by the path's ending; null for any other ending.
 std::unique_ptr<RowSink> openFile(const QString& path);
 

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -197,6 +199,7 @@ public:
         }
         return out.size() == n && m_device->read(out.data(), n) == n;
     }
+    bool skip(qint64 n) { return n >= 0 && n <= remaining() && m_device->skip(n) == n; }
     template <typename T> bool value(T& v)
     {
         T le;
@@ -348,14 +351,29 @@ struct PictureJob {
 };
 
 // Reads a picture block and what its header claims, without decoding it.
-Step readPicture(Reader& r, PictureJob& job)
+// For sizes only, a PNG's pixels are skipped: its header is all that is kept.
+Step readPicture(Reader& r, PictureJob& job, bool sizesOnly)
 {
+    constexpr qint64 kHeaderBytes = 64 * 1024;   // where a resolution chunk would be
     quint32 count;
     if (!r.value(count) || count > r.remaining())
         return Step::Damaged;
-    if (!r.bytes(job.block, count))
+    const qint64 first = sizesOnly ? std::min<qint64>(count, kHeaderBytes) : count;
+    if (!r.bytes(job.block, first))
         return Step::NoMemory;
     job.isPng = png::readHeader(job.block, &job.header);
+    if (first < count) {
+        if (job.isPng) {
+            job.block.clear();
+            if (!r.skip(count - first))
+                return Step::Damaged;
+        } else {
+            QByteArray rest;
+            if (!r.bytes(rest, count - first))
+                return Step::NoMemory;
+            job.block += rest;
+        }
+    }
     if (!job.isPng) {
         // Other formats Qt reads also give their size from the header alone.
         QBuffer buffer(&job.block);
@@ -428,7 +446,8 @@ struct ReadItems {
 
 // Reads tagged layer items to the end. A layer joins the tree when its owner
 // name is read; one that never got that far is dropped.
-void readItems(Reader& r, ReadItems& out, const Options& opt, qint64 budget)
+// budget: bytes of pixels the pictures may claim; none when only sizes are read.
+void readItems(Reader& r, ReadItems& out, const Options& opt, std::optional<qint64> budget)
 {
     ReadLayer* current = nullptr;
     const QString damaged = QString::fromUtf8(fileText::kOpenError);
@@ -476,11 +495,11 @@ void readItems(Reader& r, ReadItems& out, const Options& opt, qint64 budget)
             PictureJob job;
             job.layer = &layer;
             job.right = tag == TagRightImage;
-            step = readPicture(r, job);
+            step = readPicture(r, job, !budget);
             if (step != Step::Ok)
                 break;
             out.claimedBytes += pixelbudget::pictureBytes(job.header.size.width(), job.header.size.height());
-            if (budget >= 0 && out.claimedBytes > budget) {
+            if (budget && out.claimedBytes > *budget) {
                 out.overBudget = true;
                 return stop(noMemory);
             }
@@ -557,7 +576,9 @@ LoadResult finishLoad(ReadItems& items, CVemoDoc& doc, const Options& opt, LoadP
 LoadResult readLayers(Reader& r, CVemoDoc& doc, const Options& opt, LoadPictures mode)
 {
     ReadItems items;
-    const qint64 budget = mode == LoadPictures::Decode ? pixelbudget::bytes() - pixelbudget::heldBy(doc) : -1;
+    std::optional<qint64> budget;
+    if (mode == LoadPictures::Decode)
+        budget = pixelbudget::bytes() - pixelbudget::heldBy(doc);
     readItems(r, items, opt, budget);
     // A file whose pictures would not fit is refused whole: nothing of it is
     // kept, so no part of it can pass for the complete project.

@@ -23,7 +23,7 @@ struct SaveResult {
 // What a load does with the pictures: decode them (on every core), or only
 // read their headers, for what needs no more than sizes and resolutions.
 // Read for sizes only, a layer's images stay null and its leftEncoded /
-// rightEncoded hold the bytes and the size; such a document is not for saving.
+// rightEncoded hold the size and resolution; such a document is not for saving.
 enum class LoadPictures { Decode, SizesOnly };
 
 // Loading keeps the settings and the layers read before a damaged item.

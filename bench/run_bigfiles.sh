@@ -29,7 +29,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 [ -f f.psd ] || convert \( -size 4000x6000 gradient:red-blue \) \( -size 4000x6000 plasma:fractal -blur 0x2 \) \
   \( -size 3000x4000 gradient:green-yellow \) \( -size 2000x1000 xc:orange \) f.psd
-[ -f photo.jpg ] || convert -size 6000x4000 plasma:fractal -blur 0x2 photo.jpg
+[ -f photo.jpg ] || convert 'f.psd[1]' -rotate 90 -quality 95 photo.jpg
 
 measure "convert f.psd null: (ImageMagick)" convert f.psd null:
 im=$secs

@@ -25,6 +25,16 @@ measure() {
   printf '%-44s %8.2f s %6s MiB\n' "$name" "$secs" "$mib"
   peak=$mib
 }
+# As measure, but a command that fails (ImageMagick's size limits) is noted, not fatal.
+try_measure() {
+  name=$1
+  shift
+  if /usr/bin/time -f '%e %M' -o time.out "$@" >/dev/null 2>err.out; then
+    printf '%-44s %8.2f s %6s MiB\n' "$name" "$(cut -d' ' -f1 time.out)" "$(awk '{printf "%.0f", $2 / 1024}' time.out)"
+  else
+    printf '%-44s not measured: %s\n' "$name" "$(head -n 1 err.out)"
+  fi
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 [ -f f.psd ] || convert \( -size 4000x6000 gradient:red-blue \) \( -size 4000x6000 plasma:fractal -blur 0x2 \) \
@@ -55,7 +65,7 @@ rm -f pair.vmx
 "$cli" import pair.vmx photo.jpg >/dev/null 2>&1
 measure "export --pair of a 6000x4000 pair" "$cli" export pair.vmx --pair pair.jpg
 echo "  peak: $peak MiB (under 300)"
-measure "convert 6000x4000 JPEG to JPEG (ImageMagick)" convert photo.jpg -quality 100 im.jpg
+try_measure "convert 6000x4000 JPEG to JPEG (ImageMagick)" convert photo.jpg -quality 100 im.jpg
 rm -f pair.jpg im.jpg
 
 measure "poster 24x36 in at 720 dpi as JPEG" "$cli" interlace demo.vmx --dpi 720 --lpi 60 --size 24x36 --yes -o poster.jpg
@@ -64,7 +74,7 @@ for codec in deflate lzw none; do
   measure "poster as TIFF, $codec" "$cli" interlace demo.vmx --dpi 720 --lpi 60 --size 24x36 --yes --compression $codec -o poster.tif
   echo "  TIFF $codec / JPEG: $(ratio "$secs" "$jpeg")$([ $codec = deflate ] && echo ' (default; at most 1.5)')"
 done
-measure "convert the poster JPEG to LZW TIFF (ImageMagick)" convert poster.jpg -compress lzw im.tif
+try_measure "convert the poster JPEG to LZW TIFF (ImageMagick)" convert poster.jpg -compress lzw im.tif
 rm -f poster.jpg poster.tif im.tif
 
 rm -rf frames

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "model/imaging.h"
+#include "model/pixelbudget.h"
 #include "model/vemodoc.h"
 #include "psdreader/lamelo.h"
 
@@ -72,6 +73,19 @@ bool importPsd(CVemoDoc& doc, const QString& path, QString* message)
     GetPsdSize(&W, &H);
     char caption[kTextBuffer] = {};
     GetPsdName(caption, kTextBuffer);
+
+    // The sizes the file claims are checked against the document's pixel
+    // budget before any of them is allocated: a few header bytes can ask for gigabytes.
+    qint64 claimed = pixelbudget::heldBy(doc) + pixelbudget::pictureBytes(W, H);
+    for (int i = 0; i < count; ++i) {
+        int32_t left = 0, top = 0, w = 0, h = 0;
+        if (GetLayerSize(i, &left, &top, &w, &h))
+            claimed += pixelbudget::pictureBytes(w, h);
+    }
+    if (claimed > pixelbudget::bytes()) {
+        *message = noMemory();
+        return false;
+    }
 
     // Everything is made before the project is touched, so that running out
     // of memory leaves it as it was.

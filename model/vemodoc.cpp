@@ -183,12 +183,12 @@ void CVemoDoc::onNewDocument()
     projectName = kNewProjectName;
 }
 
-LoadResult CVemoDoc::onOpenDocument(const QString& path)
+LoadResult CVemoDoc::onOpenDocument(const QString& path, LoadPictures pictures)
 {
     if (!path.toLower().endsWith(QLatin1String("vmx")))
         return LoadResult::refused(QStringLiteral("请打开一个项目文件！"));
     reset();
-    LoadResult result = loadProject(*this, path);
+    LoadResult result = loadProject(*this, path, pictures);
     if (result.opened)
         projectName = fileNameOf(path);
     return result;

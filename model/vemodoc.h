@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "model/layer.h"
+#include "model/projectfile.h"
 
 struct LoadResult;
 class QUndoStack;
@@ -54,7 +55,7 @@ public:
     // Life cycle.
     void onNewDocument();
     // Checks the ending, loads the file and takes the project name from the path.
-    LoadResult onOpenDocument(const QString& path);
+    LoadResult onOpenDocument(const QString& path, LoadPictures pictures = LoadPictures::Decode);
     // Empties the tree and restores the default settings.
     void reset();
 

@@ -104,6 +104,8 @@ TEST(DamagedProject, RandomByteFlipsNeverCrash)
             damaged[int(random() % damaged.size())] = char(random());
         CVemoDoc loaded;
         const LoadResult r = loadBytes(loaded, damaged);
+        // A refused file keeps nothing: a flip in the magic or the settings,
+        // or in a picture's header claiming a size past the pixel budget.
         if (!r.opened)
             EXPECT_EQ(loaded.firstLayer, nullptr);
         // Whatever was kept is a consistent tree.

@@ -64,6 +64,7 @@ enum Id : int {
     AnaglyphHalfColor = 32962,
     AnaglyphDubois = 32963,
     AlignPair = 32970,
+    ZoomToFit = 32965,
     DepthMapFromFile = 33210,
     DepthMapRemove = 33211,
     DepthMapShow = 33212,

@@ -1,6 +1,7 @@
 #include "app/commandtable.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QShortcut>
 #include <QToolBar>
@@ -53,6 +54,7 @@ const MenuEntry kMenu129[] = {
     {cmd::Open, "打开(&O)...\tCtrl+O"},
     {cmd::Close, "关闭(&C)"},
     {cmd::Save, "保存(&S)\tCtrl+S"},
+    {cmd::SaveAs, "另存为(&A)...\tCtrl+Shift+S"},
     {cmd::SaveTemplate, "另存为模版"},
     {kSeparator, nullptr},
     {cmd::Import, "导入图形"},
@@ -70,6 +72,9 @@ const MenuEntry kMenu129[] = {
     {cmd::Exit, "退出(&X)"},
     {kEnd, nullptr},
     {kPopup, "编辑(&E)"},
+    {cmd::Undo, "撤销(&U)\tCtrl+Z"},
+    {cmd::Redo, "重做(&R)\tCtrl+Y"},
+    {kSeparator, nullptr},
     {cmd::LeftView, "左视图"},
     {cmd::RightView, "右视图"},
     {cmd::AnaglyphView, "红蓝视图"},
@@ -96,6 +101,7 @@ const MenuEntry kMenu129[] = {
     {cmd::ToolBar, "工具栏(&T)"},
     {cmd::StatusBar, "状态栏(&S)"},
     {kSeparator, nullptr},
+    {cmd::ZoomToFit, "适合窗口"},
     {kPopup, "红蓝方法"},
     {cmd::AnaglyphGray, "灰度"},
     {cmd::AnaglyphColor, "彩色"},
@@ -170,6 +176,7 @@ const Prompt kPrompts[] = {
     {cmd::RightView, "预览右视图\n右图"},
     {cmd::LeftView, "预览左视图\n左图"},
     {cmd::AnaglyphView, "预览红蓝视图\n红蓝图"},
+    {cmd::ZoomToFit, "缩放到整个画布都显示在窗口中\n适合窗口"},
     {cmd::TestPage, "打印测试标尺\n测试页面"},
     {cmd::Import, "导入模版pds等图像文件\n导入图像"},
     {cmd::ImportRight, "导入单张右图\n导入右图"},
@@ -197,6 +204,8 @@ const Prompt kPrompts[] = {
     {cmd::Close, "关闭活动文档\n关闭"},
     {cmd::Save, "保存活动文档\n保存"},
     {cmd::SaveAs, "用新名称保存活动文档\n另存为"},
+    {cmd::Undo, "撤销上一步操作\n撤销"},
+    {cmd::Redo, "重做上次撤销的操作\n重做"},
     {cmd::PrintSetup, "更改打印机和打印选项\n打印设置"},
     {cmd::Print, "打印活动文档\n打印"},
     {cmd::Mru1, "打开此文档"},
@@ -213,6 +222,20 @@ const Prompt kPrompts[] = {
     {cmd::ToolBar, "显示或隐藏工具栏\n切换工具栏"},
     {cmd::StatusBar, "显示或隐藏状态栏\n切换状态栏"},
 };
+
+bool isViewMode(int id)
+{
+    return id == cmd::LeftView || id == cmd::RightView || id == cmd::AnaglyphView;
+}
+
+const char* viewModeText(int id)
+{
+    switch (id) {
+    case cmd::LeftView: return "左视图";
+    case cmd::RightView: return "右视图";
+    default: return "红蓝视图";
+    }
+}
 
 const char* promptOf(int id)
 {
@@ -236,7 +259,35 @@ QString CommandTable::toolTip(int id)
     return text ? QString::fromUtf8(text).section(QLatin1Char('\n'), 1, 1) : QString();
 }
 
-CommandTable::CommandTable(QWidget* owner) : QObject(owner), m_owner(owner) {}
+CommandTable::CommandTable(QWidget* owner) : QObject(owner), m_owner(owner), m_viewModes(new QActionGroup(this))
+{
+    // Optional: with no project window nothing is shown as active.
+    m_viewModes->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+}
+
+QAction* CommandTable::viewModeAction(int id)
+{
+    // One action per mode wherever it appears, so menu and tool bar can
+    // never disagree about which view is shown.
+    for (QAction* a : m_viewModes->actions())
+        if (a->data().toInt() == id)
+            return a;
+    QAction* action = makeAction(id, QString::fromUtf8(viewModeText(id)), this);
+    action->setCheckable(true);
+    action->setIcon(toolIcon(id));
+    m_viewModes->addAction(action);
+    return action;
+}
+
+void CommandTable::showViewMode(int id)
+{
+    if (id == 0) {
+        if (QAction* checked = m_viewModes->checkedAction())
+            checked->setChecked(false);
+        return;
+    }
+    viewModeAction(id)->setChecked(true);
+}
 
 QAction* CommandTable::makeAction(int id, const QString& text, QObject* parent)
 {
@@ -259,6 +310,8 @@ QMenu* CommandTable::buildPopup(const MenuEntry*& entry, QWidget* parent)
             menu->addMenu(buildPopup(entry, menu));
         } else if (entry->id == kSeparator) {
             menu->addSeparator();
+        } else if (isViewMode(entry->id)) {
+            menu->addAction(viewModeAction(entry->id));
         } else if (entry->id == cmd::Mru1) {
             QAction* placeholder = menu->addAction(QString::fromUtf8(entry->text));
             placeholder->setEnabled(false);
@@ -297,6 +350,10 @@ void CommandTable::fillToolBar(QToolBar* bar)
             bar->addSeparator();
             continue;
         }
+        if (isViewMode(id)) {
+            bar->addAction(viewModeAction(id));
+            continue;
+        }
         QAction* action = makeAction(id, toolTip(id), bar);
         action->setIcon(toolIcon(id));
         bar->addAction(action);
@@ -310,8 +367,8 @@ void CommandTable::installAccelerators(QWidget* window, QWidget* viewArea)
         int id;
         bool viewOnly;
     };
-    // Commands without a handler (F1, the clipboard and undo keys, the pane
-    // keys) still take their key so that it does nothing.
+    // Commands without a handler (F1, the clipboard keys, the pane keys)
+    // still take their key so that it does nothing.
     static const Key kKeys[] = {
         {"Ctrl+N", cmd::New, false},       {"Ctrl+O", cmd::Open, false},
         {"Ctrl+S", cmd::Save, false},      {"Ctrl+P", cmd::Print, false},
@@ -323,6 +380,7 @@ void CommandTable::installAccelerators(QWidget* window, QWidget* viewArea)
         {"Shift+Ins", cmd::Paste, true},   {"Ctrl+Z", cmd::Undo, true},
         {"Ctrl+Y", cmd::Redo, true},       {"F6", cmd::NextPane, false},
         {"Shift+F6", cmd::PrevPane, false},
+        {"Ctrl+Shift+S", cmd::SaveAs, false},
     };
     for (const Key& k : kKeys) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(k.keys)), k.viewOnly ? viewArea : window);

@@ -10,6 +10,7 @@
 #include <QString>
 
 class QAction;
+class QActionGroup;
 class QMenu;
 class QMenuBar;
 class QToolBar;
@@ -39,6 +40,13 @@ public:
     QList<QAction*> actions(int id) const { return m_actions.value(id); }
     void setEnabled(int id, bool enabled);
 
+    // 左视图 / 右视图 / 红蓝视图: one checkable action each, shared by the
+    // edit menu and the tool bar, exclusive within the group. Nothing is
+    // checked while no project window is active.
+    QActionGroup* viewModes() const { return m_viewModes; }
+    // Checks the action of a view-mode command; 0 checks none.
+    void showViewMode(int id);
+
     // Status line and tool tip of a command (empty when it has none).
     static QString statusPrompt(int id);
     static QString toolTip(int id);
@@ -49,10 +57,12 @@ Q_SIGNALS:
 private:
     QAction* makeAction(int id, const QString& text, QObject* parent);
     QMenu* buildPopup(const struct MenuEntry*& entry, QWidget* parent);
+    QAction* viewModeAction(int id);
 
     QWidget* m_owner;
     QHash<int, QList<QMenu*>> m_menus;
     QMenu* m_context = nullptr;
     QHash<int, QList<QAction*>> m_actions;
     QList<QAction*> m_recentPlaceholders;
+    QActionGroup* m_viewModes = nullptr;
 };

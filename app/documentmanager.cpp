@@ -2,8 +2,10 @@
 
 #include <QFileInfo>
 #include <QSettings>
+#include <QUndoStack>
 
 #include "app/prompter.h"
+#include "app/statusnotice.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
 #include "view/vemoview.h"
@@ -12,6 +14,7 @@ namespace {
 
 const char* const kRecentGroup = "Recent File List";
 const char* const kProjectFilter = "Vemo Files (*.vmx)|*.vmx|";
+const char* const kPartialMark = "（不完整）";
 
 QString absolute(const QString& path)
 {
@@ -26,6 +29,9 @@ struct DocumentManager::Entry {
     QString title;
     QList<QPointer<CVemoView>> views;
     bool closing = false;   // the save prompt has been answered
+    // Read only in part: saving it under its own name would replace the
+    // damaged original with what was read of it.
+    bool partial = false;
 };
 
 DocumentManager::DocumentManager(QObject* parent) : QObject(parent) {}
@@ -82,6 +88,12 @@ QString DocumentManager::titleOf(const CVemoDoc* doc) const
 {
     const Entry* e = entryOf(doc);
     return e ? e->title : QString();
+}
+
+bool DocumentManager::isPartial(const CVemoDoc* doc) const
+{
+    const Entry* e = entryOf(doc);
+    return e && e->partial;
 }
 
 QString DocumentManager::windowTitle(const CVemoView* view) const
@@ -161,7 +173,8 @@ CVemoDoc* DocumentManager::openDocument(const QString& given)
     if (!result.opened)
         return nullptr;
     entry->path = path;
-    entry->title = QFileInfo(path).fileName();
+    entry->partial = !result.complete;
+    entry->title = QFileInfo(path).fileName() + (entry->partial ? QString::fromUtf8(kPartialMark) : QString());
     Entry& e = *entry;
     m_entries.push_back(std::move(entry));
     CVemoView* view = attachView(e);
@@ -169,9 +182,10 @@ CVemoDoc* DocumentManager::openDocument(const QString& given)
         m_entries.pop_back();
         return nullptr;
     }
-    if (result.complete)
-        view->afterLoad();
-    addRecent(path);
+    if (result.complete) {
+        view->afterLoad(true);
+        addRecent(path);
+    }
     return e.doc.get();
 }
 
@@ -190,13 +204,15 @@ bool DocumentManager::save(CVemoDoc* doc)
     Entry* e = entryOf(doc);
     if (!e)
         return false;
-    if (e->path.isEmpty())
+    if (e->path.isEmpty() || e->partial)
         return saveAs(doc);
     const SaveResult result = saveProject(*doc, e->path);
     if (!result.ok) {
         prompter().message(m_owner, result.message.isEmpty() ? QString::fromUtf8(fileText::kSaveError) : result.message);
         return false;
     }
+    doc->undoStack()->setClean();
+    announceWritten(e->path);
     if (CVemoView* v = firstView(doc))
         v->afterLoad();
     return true;
@@ -211,6 +227,8 @@ bool DocumentManager::saveAs(CVemoDoc* doc)
     spec.filter = QString::fromUtf8(kProjectFilter);
     spec.defaultSuffix = QStringLiteral("vmx");
     spec.initialName = e->path.isEmpty() ? e->title : e->path;
+    if (e->partial)
+        spec.initialName = QString();
     const QString chosen = prompter().saveFile(m_owner, spec);
     if (chosen.isEmpty())
         return false;
@@ -220,9 +238,12 @@ bool DocumentManager::saveAs(CVemoDoc* doc)
         prompter().message(m_owner, result.message.isEmpty() ? QString::fromUtf8(fileText::kSaveError) : result.message);
         return false;
     }
+    doc->undoStack()->setClean();
     e->path = path;
+    e->partial = false;
     e->title = QFileInfo(path).fileName();
     addRecent(path);
+    announceWritten(path);
     Q_EMIT titlesChanged();
     if (CVemoView* v = firstView(doc))
         v->afterLoad();
@@ -242,6 +263,8 @@ void DocumentManager::saveTemplate(CVemoDoc* doc)
     const SaveResult result = ::saveTemplate(*doc, path);
     if (!result.ok)
         prompter().message(m_owner, result.message.isEmpty() ? QString::fromUtf8(fileText::kSaveError) : result.message);
+    else
+        announceWritten(path);
 }
 
 bool DocumentManager::saveModified(CVemoDoc* doc)

@@ -37,6 +37,7 @@ public:
     CVemoDoc* openDocument(const QString& path);
     // Asks for a project file and opens it.
     void openWithDialog();
+    // Saving makes the project's current state its saved (clean) state.
     bool save(CVemoDoc* doc);
     bool saveAs(CVemoDoc* doc);
     void saveTemplate(CVemoDoc* doc);
@@ -60,6 +61,8 @@ public:
     CVemoView* firstView(const CVemoDoc* doc) const;
     QString pathOf(const CVemoDoc* doc) const;
     QString titleOf(const CVemoDoc* doc) const;
+    // Read only in part: its first save asks for a new name.
+    bool isPartial(const CVemoDoc* doc) const;
     // The window title of one view: the project's title, numbered when the
     // project has several windows.
     QString windowTitle(const CVemoView* view) const;

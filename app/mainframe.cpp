@@ -18,7 +18,10 @@
 #include <QPrinter>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
+#include <QUndoGroup>
+#include <QUndoStack>
 #include <QUrl>
 
 #include "app/aboutdlg.h"
@@ -27,6 +30,7 @@
 #include "app/commandtable.h"
 #include "app/documentmanager.h"
 #include "app/prompter.h"
+#include "app/statusnotice.h"
 #include "frames/animationcommand.h"
 #include "model/vemodoc.h"
 #include "panels/resourcetree.h"
@@ -56,7 +60,7 @@ bool needsProject(int id)
 } // namespace
 
 CMainFrame::CMainFrame(DocumentManager* manager, QWidget* parent)
-    : QMainWindow(parent), m_manager(manager), m_commands(new CommandTable(this))
+    : QMainWindow(parent), m_manager(manager), m_commands(new CommandTable(this)), m_undoGroup(new QUndoGroup(this))
 {
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(QString::fromUtf8(kFrameTitle));
@@ -77,6 +81,8 @@ CMainFrame::CMainFrame(DocumentManager* manager, QWidget* parent)
 
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     statusBar()->showMessage(QStringLiteral("就绪"));
+    connect(&StatusNotice::instance(), &StatusNotice::announced, this,
+            [this](const QString& text) { statusBar()->showMessage(text); });
 
     // The layer bar: the layer tree and its panels, kept in step with the views.
     m_layerBar = new QDockWidget(QStringLiteral("图层"), this);
@@ -110,10 +116,16 @@ CMainFrame::CMainFrame(DocumentManager* manager, QWidget* parent)
     m_commands->installAccelerators(this, m_mdi);
     connect(m_manager, &DocumentManager::recentFilesChanged, this, &CMainFrame::updateRecentMenu);
     connect(m_manager, &DocumentManager::titlesChanged, this, &CMainFrame::updateTitles);
+    connect(m_undoGroup, &QUndoGroup::indexChanged, this, &CMainFrame::updateUndoItems);
+    connect(m_undoGroup, &QUndoGroup::activeStackChanged, this, &CMainFrame::updateUndoItems);
+    if (QAction* cascadeItem = m_commands->actions(cmd::Cascade).value(0))
+        if (auto* windowMenu = qobject_cast<QMenu*>(cascadeItem->parent()))
+            connect(windowMenu, &QMenu::aboutToShow, this, &CMainFrame::fillWindowMenu);
 
     showMenu(CommandTable::FrameMenu);
     updateRecentMenu();
     updateEnabled();
+    updateUndoItems();
     qApp->installEventFilter(this);
 }
 
@@ -123,6 +135,7 @@ CMainFrame::~CMainFrame()
     // Nothing may call back into the frame once its destructor has run.
     m_mdi->disconnect(this);
     m_manager->disconnect(this);
+    m_undoGroup->disconnect(this);
     // The project windows go first, while the manager still knows them.
     // (Closed windows waiting for their deferred deletion count too.)
     for (CChildFrame* w : m_mdi->findChildren<CChildFrame*>())
@@ -138,12 +151,15 @@ CVemoView* CMainFrame::activeView() const
 
 CVemoView* CMainFrame::createView(CVemoDoc* doc)
 {
+    m_undoGroup->addStack(doc->undoStack());
+    connect(doc, &CVemoDoc::modifiedChanged, this, &CMainFrame::updateTitles, Qt::UniqueConnection);
     auto* view = new CVemoView(doc);
     connect(view, &CVemoView::viewDestroyed, this, &CMainFrame::viewDestroyed);
     connect(view, &CVemoView::viewActivated, this, &CMainFrame::viewActivated);
     connect(view, &CVemoView::layerRemoving, this, &CMainFrame::layerRemoving);
     connect(view, &CVemoView::layerSelected, this, &CMainFrame::layerSelected);
     connect(view, &CVemoView::zoomChanged, this, &CMainFrame::zoomChanged);
+    connect(view, &CVemoView::viewModeChanged, this, &CMainFrame::showViewMode);
     auto* child = new CChildFrame(view, m_manager);
     child->setWindowIcon(programIcon());
     m_mdi->addSubWindow(child);
@@ -180,8 +196,26 @@ void CMainFrame::onSubWindowActivated(QMdiSubWindow*)
     // The area reports no window while the frame itself is inactive (a
     // dialog is open); the menu follows the current window instead.
     showMenu(m_mdi->currentSubWindow() ? CommandTable::ProjectMenu : CommandTable::FrameMenu);
+    CVemoView* view = activeView();
+    m_undoGroup->setActiveStack(view ? view->document()->undoStack() : nullptr);
     updateEnabled();
     updateTitles();
+    showViewMode();
+}
+
+void CMainFrame::showViewMode()
+{
+    // The mode belongs to each project window; the group shows the active one's.
+    CVemoView* view = activeView();
+    if (!view) {
+        m_commands->showViewMode(0);
+        return;
+    }
+    switch (view->viewMode()) {
+    case CVemoView::LeftMode: m_commands->showViewMode(cmd::LeftView); break;
+    case CVemoView::RightMode: m_commands->showViewMode(cmd::RightView); break;
+    case CVemoView::AnaglyphMode: m_commands->showViewMode(cmd::AnaglyphView); break;
+    }
 }
 
 void CMainFrame::announceActiveView()
@@ -196,24 +230,116 @@ void CMainFrame::announceActiveView()
 
 void CMainFrame::updateTitles()
 {
-    for (QMdiSubWindow* w : m_mdi->subWindowList())
-        if (auto* child = qobject_cast<CChildFrame*>(w))
-            child->setWindowTitle(m_manager->windowTitle(child->view()));
+    for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+        auto* child = qobject_cast<CChildFrame*>(w);
+        if (!child || !child->view())
+            continue;
+        child->setWindowTitle(m_manager->windowTitle(child->view()) + QStringLiteral("[*]"));
+        child->setWindowModified(child->view()->document()->changed != 0);
+    }
+    // A maximised project window adds its own title to the frame's (Qt
+    // does that); naming the project here too would show the name twice.
     CVemoView* view = activeView();
+    QMdiSubWindow* current = m_mdi->currentSubWindow();
     const QString title = QString::fromUtf8(kFrameTitle);
-    setWindowTitle(view ? title + QStringLiteral(" - ") + m_manager->windowTitle(view) : title);
+    if (view && current && !current->isMaximized()) {
+        setWindowTitle(title + QStringLiteral(" - ") + m_manager->windowTitle(view) + QStringLiteral("[*]"));
+        setWindowModified(view->document()->changed != 0);
+    } else {
+        setWindowTitle(title);
+        setWindowModified(view && view->document()->changed != 0);
+    }
+}
+
+void CMainFrame::updateUndoItems()
+{
+    // The items name the step they undo or redo ("撤销 删除图层").
+    const bool canUndo = m_undoGroup->canUndo();
+    const bool canRedo = m_undoGroup->canRedo();
+    const QString undoText = canUndo ? QStringLiteral("撤销 %1\tCtrl+Z").arg(m_undoGroup->undoText())
+                                     : QStringLiteral("撤销(&U)\tCtrl+Z");
+    const QString redoText = canRedo ? QStringLiteral("重做 %1\tCtrl+Y").arg(m_undoGroup->redoText())
+                                     : QStringLiteral("重做(&R)\tCtrl+Y");
+    for (QAction* a : m_commands->actions(cmd::Undo)) {
+        a->setText(undoText);
+        a->setEnabled(canUndo);
+    }
+    for (QAction* a : m_commands->actions(cmd::Redo)) {
+        a->setText(redoText);
+        a->setEnabled(canRedo);
+    }
+}
+
+void CMainFrame::fillWindowMenu()
+{
+    // The open project windows below the window commands; the active one ticked.
+    qDeleteAll(m_windowActions);
+    m_windowActions.clear();
+    QAction* cascadeItem = m_commands->actions(cmd::Cascade).value(0);
+    auto* menu = cascadeItem ? qobject_cast<QMenu*>(cascadeItem->parent()) : nullptr;
+    if (!menu)
+        return;
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    if (windows.isEmpty())
+        return;
+    m_windowActions << menu->addSeparator();
+    int n = 0;
+    for (QMdiSubWindow* w : windows) {
+        auto* child = qobject_cast<CChildFrame*>(w);
+        if (!child || !child->view())
+            continue;
+        ++n;
+        const QString name = m_manager->windowTitle(child->view());
+        auto* action = menu->addAction(n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(name) : name);
+        action->setCheckable(true);
+        action->setChecked(w == m_mdi->currentSubWindow());
+        QPointer<QMdiSubWindow> target = w;
+        connect(action, &QAction::triggered, this, [this, target] {
+            if (!target)
+                return;
+            if (target->isMinimized())
+                target->showNormal();
+            m_mdi->setActiveSubWindow(target);
+        });
+        m_windowActions << action;
+    }
+}
+
+void CMainFrame::cascade()
+{
+    // Each window at least half the work area, stepped by a title bar.
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    if (windows.isEmpty())
+        return;
+    const QRect area = m_mdi->viewport()->rect();
+    const int step = qMax(20, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.first()));
+    const int w = qMax(area.width() / 2, area.width() - step * (int(windows.size()) - 1));
+    const int h = qMax(area.height() / 2, area.height() - step * (int(windows.size()) - 1));
+    const int room = qMin(area.width() - w, area.height() - h);
+    const int steps = qMax(1, room / step + 1);
+    int i = 0;
+    for (QMdiSubWindow* window : windows) {
+        if (window->isMinimized() || window->isMaximized())
+            window->showNormal();
+        const int k = i % steps;
+        window->setGeometry(k * step, k * step, w, h);
+        window->raise();
+        ++i;
+    }
+    if (QMdiSubWindow* current = m_mdi->currentSubWindow())
+        current->raise();
 }
 
 void CMainFrame::updateEnabled()
 {
     const bool project = activeView() != nullptr;
     static const int kIds[] = {
-        cmd::Close, cmd::Save, cmd::SaveTemplate, cmd::Import, cmd::ImportRight, cmd::ExportLeft,
+        cmd::Close, cmd::Save, cmd::SaveAs, cmd::SaveTemplate, cmd::Import, cmd::ImportRight, cmd::ExportLeft,
         cmd::ExportRight, cmd::ExportAnaglyph, cmd::ExportPair, cmd::Print, cmd::LeftView, cmd::RightView,
         cmd::AnaglyphView, cmd::Animation, cmd::DeleteLayer, cmd::ReplaceLeft, cmd::ReplaceRight,
         cmd::SwapLeftRight, cmd::SplitPair, cmd::ExtendEdges, cmd::PhotoCorrection, cmd::ContourTool,
         cmd::LocalPatch, cmd::SimulateFrames, cmd::KeyTransparent, cmd::KeyBlue, cmd::FitToGrating,
-        cmd::NewWindow, cmd::Cascade, cmd::Tile, cmd::ArrangeIcons, cmd::AnaglyphGray, cmd::AnaglyphColor,
+        cmd::NewWindow, cmd::Cascade, cmd::Tile, cmd::ArrangeIcons, cmd::ZoomToFit, cmd::AnaglyphGray, cmd::AnaglyphColor,
         cmd::AnaglyphHalfColor, cmd::AnaglyphDubois, cmd::AlignPair,
     };
     for (int id : kIds)
@@ -266,6 +392,15 @@ bool CMainFrame::documentCommand(CVemoDoc* doc, int id)
     case cmd::Save: m_manager->save(doc); return true;
     case cmd::SaveAs: m_manager->saveAs(doc); return true;
     case cmd::Close: m_manager->closeDocument(doc); return true;
+    case cmd::Undo:
+    case cmd::Redo: {
+        QUndoStack* history = doc->undoStack();
+        if (id == cmd::Undo)
+            history->undo();
+        else
+            history->redo();
+        return true;
+    }
     default: return false;
     }
 }
@@ -284,7 +419,7 @@ bool CMainFrame::frameCommand(int id)
         if (CVemoView* v = activeView())
             m_manager->newWindow(v->document());
         return true;
-    case cmd::Cascade: m_mdi->cascadeSubWindows(); return true;
+    case cmd::Cascade: cascade(); return true;
     case cmd::Tile: m_mdi->tileSubWindows(); return true;
     case cmd::ArrangeIcons: return true;   // minimised project windows keep their places
     case cmd::ToolBar:

@@ -20,6 +20,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
+class QUndoGroup;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
     DocumentManager* documents() const { return m_manager; }
 
     CVemoView* activeView() const;
+    // The history of the active project window's project.
+    QUndoGroup* undoGroup() const { return m_undoGroup; }
     // Which main menu is showing: 128 without a project window, 129 with one.
     int currentMenu() const { return m_menuId; }
 
@@ -66,9 +69,14 @@ private:
     void showMenu(int id);
     void onSubWindowActivated(QMdiSubWindow* window);
     void announceActiveView();
+    // The view-mode group shows the active project window's mode.
+    void showViewMode();
     void updateTitles();
     void updateRecentMenu();
     void updateEnabled();
+    void updateUndoItems();
+    void fillWindowMenu();
+    void cascade();
     bool frameCommand(int id);
     bool documentCommand(CVemoDoc* doc, int id);
     bool applicationCommand(int id);
@@ -83,4 +91,6 @@ private:
     CResourceTree* m_resourceTree = nullptr;
     int m_menuId = 0;
     QList<QAction*> m_recentActions;
+    QUndoGroup* m_undoGroup;
+    QList<QAction*> m_windowActions;
 };

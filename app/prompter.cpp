@@ -26,18 +26,26 @@ QString programTitle()
 
 QString qtFileFilter(const QString& filter)
 {
+    // A description often shows its patterns already ("图形文件(*.jpg)"), and
+    // sometimes in another order or with ';' that Qt does not split on; the
+    // real patterns are written once, after the description without them.
+    static const QRegularExpression shownPatterns(QStringLiteral("\\s*[(\uFF08][^()\uFF08\uFF09]*\\*[^()\uFF08\uFF09]*[)\uFF09]\\s*$"));
+    static const QRegularExpression separators(QStringLiteral("[;\\s]+"));
+    const auto spaced = [](const QString& list) { return list.split(separators, Qt::SkipEmptyParts).join(QLatin1Char(' ')); };
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString desc = parts[i];
-        QString patterns = parts[i + 1];
+        const QString patterns = spaced(parts[i + 1]);
         if (desc.isEmpty() && patterns.isEmpty())
             continue;
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        // Qt reads the last parenthesised group of a filter as its patterns,
-        // so a description that already shows them in brackets would be
-        // taken for the pattern list; the real patterns follow it.
-        out << desc + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        desc.remove(shownPatterns);
+        desc = desc.trimmed();
+        // A description that is nothing but the pattern ("*.bmp") is shown as it is.
+        if (desc.isEmpty() || spaced(desc) == patterns)
+            out << patterns;
+        else
+            out << desc + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return out.join(QStringLiteral(";;"));
 }

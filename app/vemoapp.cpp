@@ -1,6 +1,8 @@
 #include "app/vemoapp.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "app/documentmanager.h"
 #include "app/mainframe.h"
@@ -18,6 +20,16 @@ void CVemoApp::setIdentity()
     QCoreApplication::setOrganizationName(QStringLiteral("Vemo 5.10"));
     QCoreApplication::setApplicationName(QStringLiteral("Vemo"));
     QCoreApplication::setApplicationVersion(QStringLiteral("5.0"));
+}
+
+bool CVemoApp::installQtTranslations()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 bool CVemoApp::initInstance(const QStringList& arguments)

@@ -26,6 +26,11 @@ public:
 
     // The settings store's names: the product and its version.
     static void setIdentity();
+    // Qt's own Chinese texts for the standard dialogs (file, print, colour,
+    // message buttons), whatever the user's locale: the program speaks
+    // Chinese only. False when the translation file is not installed; the
+    // dialogs then stay in English and the program runs on.
+    static bool installQtTranslations();
 
 private:
     std::unique_ptr<DocumentManager> m_manager;

@@ -7,9 +7,9 @@
 
 #include "cli/command.h"
 #include "frames/framesynth.h"
-#include "model/encoder.h"
-#include "model/imaging.h"
 #include "model/layer.h"
+#include "model/parallel.h"
+#include "model/pngcodec.h"
 #include "model/vemodoc.h"
 
 namespace {
@@ -44,6 +44,16 @@ QJsonObject framesJson(const CVemoDoc& doc, int count, const frames::FrameSize& 
                        {QStringLiteral("resolution"), double(size.resolution)},
                        {QStringLiteral("frames"), files},
                        {QStringLiteral("layers"), layers}};
+}
+
+// Written beside its name and renamed, so a failed write leaves no partial frame.
+bool writeFrame(const QImage& frame, const QString& path)
+{
+    if (frame.isNull())
+        return false;
+    const QByteArray bytes = png::encode(frame, png::kFastLevel, 1);
+    QSaveFile file(path);
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 int run(const QStringList& arguments)
@@ -86,12 +96,16 @@ int run(const QStringList& arguments)
     if (worker.wait() == 0)
         return cli::fail(QStringLiteral("frames: not enough memory for the frame bitmap"));
 
-    const QByteArray png = findEncoder("image/png");
+    // Encoding is most of the work: the frames are encoded side by side.
+    std::vector<char> written(static_cast<size_t>(count), 0);
+    parallel::forEach(count, [&](int k) {
+        written[size_t(k)] = writeFrame(computed[size_t(k)], outDir + '/' + frameFileName(k, count));
+    });
     QJsonArray files;
     int failures = 0;
     for (int k = 0; k < count; ++k) {
         const QString name = frameFileName(k, count);
-        if (computed[size_t(k)].isNull() || !img::encodeFile(computed[size_t(k)], outDir + '/' + name, png)) {
+        if (!written[size_t(k)]) {
             std::fprintf(stderr, "vemo-cli frames: frame %d could not be written\n", k);
             ++failures;
             files.append(QJsonValue());

@@ -17,7 +17,8 @@ int run(const QStringList& arguments)
     const QString path = parser.positionalArguments().at(0);
     CVemoDoc doc;
     QString message;
-    const bool ok = cli::openProject(doc, path, &message);
+    // Sizes and resolutions come from the pictures' headers: no pixels are decoded.
+    const bool ok = cli::openProject(doc, path, &message, LoadPictures::SizesOnly);
     const bool isTemplate = pathEnding(path, 4) == QLatin1String(".vmt");
     // Print what was read even from a damaged file, then report the damage.
     cli::printJson(projectToJson(doc, !isTemplate));

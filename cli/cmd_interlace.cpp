@@ -53,6 +53,8 @@ int run(const QStringList& arguments)
     parser.addOption({QStringLiteral("size"),
                       QStringLiteral("print the canvas at this size in inches, the layers scaled with it"),
                       QStringLiteral("WxH")});
+    parser.addOption({QStringLiteral("compression"), QStringLiteral("TIFF codec: deflate (default), lzw or none"),
+                      QStringLiteral("CODEC")});
     parser.addOption({QStringLiteral("yes"), QStringLiteral("print even when the lenses get fewer dots than frames")});
     parser.addOption({{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("file to write"),
                       QStringLiteral("OUT")});
@@ -84,6 +86,11 @@ int run(const QStringList& arguments)
         settings.mode = lenticular::OutputMode::BySequence;
     else if (mode != QLatin1String("layer"))
         return cli::fail(QStringLiteral("interlace: --mode is layer or sequence"));
+    lenticular::TiffOptions tiff;
+    if (parser.isSet(QStringLiteral("compression"))
+        && (!lenticular::tiffCompressionFromName(parser.value(QStringLiteral("compression")), &tiff.compression)
+            || lenticular::fileTypeForPath(out) != lenticular::FileType::Tiff))
+        return cli::fail(QStringLiteral("interlace: --compression is deflate, lzw or none, for a .tif OUT"));
     if (parser.isSet(QStringLiteral("phase")) && !readNumber(parser.value(QStringLiteral("phase")), &settings.lens.phase))
         return cli::fail(QStringLiteral("interlace: --phase takes a number"));
     settings.lens.horizontal = parser.isSet(QStringLiteral("horizontal"));
@@ -119,7 +126,7 @@ int run(const QStringList& arguments)
     if (!question.isEmpty() && !parser.isSet(QStringLiteral("yes")))
         return cli::fail(question + QStringLiteral(" (--yes)"));
 
-    std::unique_ptr<lenticular::RowSink> sink = lenticular::openFile(out);
+    std::unique_ptr<lenticular::RowSink> sink = lenticular::openFile(out, tiff);
     const lenticular::PrintLayout layout = lenticular::printLayout(doc, settings);
     int shown = -1;
     auto progress = [&shown, &layout](int done, int total) {

@@ -78,14 +78,14 @@ void printJson(const QJsonObject& object)
     std::fputs(QJsonDocument(object).toJson(QJsonDocument::Indented).constData(), stdout);
 }
 
-bool openProject(CVemoDoc& doc, const QString& path, QString* message)
+bool openProject(CVemoDoc& doc, const QString& path, QString* message, LoadPictures pictures)
 {
     const QString ending = pathEnding(path, 4);
     LoadResult result;
     if (ending == QLatin1String(".vmt")) {
-        result = loadTemplate(doc, path);
+        result = loadTemplate(doc, path, pictures);
     } else {
-        result = doc.onOpenDocument(path);
+        result = doc.onOpenDocument(path, pictures);
     }
     if (!result.complete) {
         *message = (result.message.isEmpty() ? QString::fromUtf8(fileText::kOpenError) : result.message) + " (" + path + ")";

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "model/projectfile.h"
+
 class CVemoDoc;
 
 namespace cli {
@@ -42,7 +44,8 @@ void printJson(const class QJsonObject& object);
 
 // Loads a .vmx or .vmt into an empty document; false with a message when
 // the file could not be read to its end.
-bool openProject(CVemoDoc& doc, const QString& path, QString* message);
+bool openProject(CVemoDoc& doc, const QString& path, QString* message,
+                 LoadPictures pictures = LoadPictures::Decode);
 // Saves atomically; false with a message on failure.
 bool saveProjectTo(CVemoDoc& doc, const QString& path, QString* message);
 

@@ -1,6 +1,7 @@
 #include "lenticular/lenticularoutput.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFormLayout>
@@ -76,10 +77,16 @@ LenticularOptions::LenticularOptions(double fileDpi, int frames, QWidget* parent
     m_horizontal->setObjectName(QStringLiteral("horizontalLenses"));
     m_marks = new QCheckBox(QStringLiteral("套准标记"), this);
     m_marks->setObjectName(QStringLiteral("registrationMarks"));
+    m_compression = new QComboBox(this);
+    m_compression->setObjectName(QStringLiteral("tiffCompression"));
+    m_compression->addItem(QStringLiteral("Deflate"), int(TiffCompression::Deflate));
+    m_compression->addItem(QStringLiteral("LZW"), int(TiffCompression::Lzw));
+    m_compression->addItem(QStringLiteral("无压缩"), int(TiffCompression::None));
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("帧数"), m_frames);
     form->addRow(QStringLiteral("光栅相位"), m_phase);
     form->addRow(QStringLiteral("文件分辨率"), m_fileDpi);
+    form->addRow(QStringLiteral("TIF 压缩"), m_compression);
     form->addRow(m_horizontal);
     form->addRow(m_marks);
 }
@@ -89,6 +96,10 @@ double LenticularOptions::phase() const { return m_phase->value(); }
 double LenticularOptions::fileDpi() const { return m_fileDpi->value(); }
 bool LenticularOptions::horizontal() const { return m_horizontal->isChecked(); }
 bool LenticularOptions::marks() const { return m_marks->isChecked(); }
+TiffCompression LenticularOptions::tiffCompression() const
+{
+    return TiffCompression(m_compression->currentData().toInt());
+}
 
 LenticularOutput::LenticularOutput(const CVemoDoc& project)
     : m_project(&project)
@@ -190,7 +201,10 @@ bool LenticularOutput::writeFile(QWidget* owner, const QString& path, double dpi
         *message = QString::fromUtf8(kNoFrames);
         return false;
     }
-    std::unique_ptr<RowSink> sink = openFile(path);
+    TiffOptions tiff;
+    if (m_options)
+        tiff.compression = m_options->tiffCompression();
+    std::unique_ptr<RowSink> sink = openFile(path, tiff);
     if (!sink) {
         *message = QString::fromUtf8(kWriteFailed);
         return false;

@@ -10,10 +10,12 @@
 #include <QPointer>
 
 #include "lenticular/interlacer.h"
+#include "lenticular/rowsink.h"
 #include "print/pageoutput.h"
 
 class CVemoDoc;
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QSpinBox;
 
@@ -29,12 +31,15 @@ public:
     double fileDpi() const;
     bool horizontal() const;
     bool marks() const;
+    // The codec of a TIFF file; other files have none to choose.
+    TiffCompression tiffCompression() const;
 
 Q_SIGNALS:
     // The frame count changed, and with it the frame the print is seen as.
     void framesChanged();
 
 private:
+    QComboBox* m_compression;
     QSpinBox* m_frames;
     QDoubleSpinBox* m_phase;
     QDoubleSpinBox* m_fileDpi;

@@ -40,11 +40,25 @@ FileType fileTypeForPath(const QString& path)
     return FileType::None;
 }
 
-std::unique_ptr<RowSink> openFile(const QString& path)
+bool tiffCompressionFromName(const QString& name, TiffCompression* out)
+{
+    const QString n = name.toLower();
+    if (n == QLatin1String("deflate"))
+        *out = TiffCompression::Deflate;
+    else if (n == QLatin1String("lzw"))
+        *out = TiffCompression::Lzw;
+    else if (n == QLatin1String("none"))
+        *out = TiffCompression::None;
+    else
+        return false;
+    return true;
+}
+
+std::unique_ptr<RowSink> openFile(const QString& path, const TiffOptions& tiff)
 {
     switch (fileTypeForPath(path)) {
     case FileType::Tiff:
-        return openTiff(path);
+        return openTiff(path, tiff);
     case FileType::Bmp:
         return openBmp(path);
     case FileType::Jpeg:

@@ -64,13 +64,21 @@ enum class FileType { None, Tiff, Bmp, Jpeg };
 // By the path's lower-cased ending: .tif/.tiff, .bmp, .jpg/.jpeg.
 FileType fileTypeForPath(const QString& path);
 
+// The codecs print shops take. Deflate (zlib's fastest level, with
+// horizontal differencing) is the default: measured on interlaced posters it
+// writes about twice as fast as LZW for files of about the same size.
+enum class TiffCompression { Deflate, Lzw, None };
+// "deflate", "lzw", "none"; false for anything else.
+bool tiffCompressionFromName(const QString& name, TiffCompression* out);
+
 struct TiffOptions {
     bool forceBigTiff = false;   // otherwise only when a classic TIFF could pass 4 GB
+    TiffCompression compression = TiffCompression::Deflate;
 };
 
-// TIFF: 8-bit RGB, LZW with horizontal differencing, in strips of about a
-// megabyte, resolution in dots per inch; BigTIFF when the file might not
-// fit the 32-bit offsets of a classic TIFF.
+// TIFF: 8-bit RGB in strips of about a megabyte, compressed on every core,
+// resolution in dots per inch; BigTIFF when the file might not fit the
+// 32-bit offsets of a classic TIFF.
 std::unique_ptr<RowSink> openTiff(const QString& path, const TiffOptions& options = {});
 // BMP: 24-bit, bottom-up, resolution in pixels per metre. Rows are placed
 // at their offsets as they come, so nothing is held back.
@@ -79,8 +87,11 @@ std::unique_ptr<RowSink> openBmp(const QString& path);
 // pixel or two wide, and halved colour would smear them into each other),
 // density in dots per inch.
 std::unique_ptr<RowSink> openJpeg(const QString& path);
+// PNG: 8-bit RGB at the fast zlib level, bands deflated on every core,
+// resolution in dots per metre.
+std::unique_ptr<RowSink> openPng(const QString& path);
 // One of the three by the path's ending; null for any other ending.
-std::unique_ptr<RowSink> openFile(const QString& path);
+std::unique_ptr<RowSink> openFile(const QString& path, const TiffOptions& tiff = {});
 
 // Messages of the file sinks.
 inline const char* const kWriteFailed = "文件保存失败！";

@@ -111,11 +111,30 @@ int quietError(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
-// One strip of rows as the main file's codec would store it: LZW with
-// horizontal differencing, which start afresh in every strip, so strips
-// can be compressed apart and written raw. Empty when it failed.
-std::vector<uint8_t> compressStrip(const uint8_t* rgb, int width, int rows)
+// The codec's tags: LZW and Deflate both with horizontal differencing,
+// Deflate at zlib's fastest level.
+bool setCompression(TIFF* tif, TiffCompression compression)
 {
+    switch (compression) {
+    case TiffCompression::None:
+        return TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    case TiffCompression::Deflate:
+        return TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE)
+               && TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) && TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
+    case TiffCompression::Lzw:
+        break;
+    }
+    return TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW)
+           && TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+}
+
+// One strip of rows as the main file's codec would store it; every codec
+// starts afresh in each strip, so strips can be compressed apart and
+// written raw. Empty when it failed.
+std::vector<uint8_t> compressStrip(const uint8_t* rgb, int width, int rows, TiffCompression compression)
+{
+    if (compression == TiffCompression::None)
+        return std::vector<uint8_t>(rgb, rgb + size_t(width) * size_t(rows) * 3);
     MemoryFile memory;
     memory.bytes.reserve(size_t(width) * size_t(rows) * 3 / 2 + 4096);
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
@@ -134,8 +153,7 @@ std::vector<uint8_t> compressStrip(const uint8_t* rgb, int width, int rows)
         && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3)
         && TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB)
         && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
-        && TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW)
-        && TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL)
+        && setCompression(tif, compression)
         && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rows))
         && TIFFWriteEncodedStrip(tif, 0, const_cast<uint8_t*>(rgb), bytes) >= 0
         && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts)
@@ -186,8 +204,7 @@ public:
                         && TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB)
                         && TIFFSetField(m_tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
                         && TIFFSetField(m_tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT)
-                        && TIFFSetField(m_tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW)
-                        && TIFFSetField(m_tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL)
+                        && setCompression(m_tiff, m_options.compression)
                         && TIFFSetField(m_tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(m_rowsPerStrip))
                         && TIFFSetField(m_tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH)
                         && TIFFSetField(m_tiff, TIFFTAG_XRESOLUTION, resolution)
@@ -256,7 +273,7 @@ private:
             for (size_t i; (i = next.fetch_add(1)) < m_ready;) {
                 Strip& strip = m_strips[i];
                 try {
-                    strip.packed = compressStrip(strip.rgb.data(), m_width, strip.rows);
+                    strip.packed = compressStrip(strip.rgb.data(), m_width, strip.rows, m_options.compression);
                 } catch (const std::bad_alloc&) {
                     strip.packed.clear();   // reported below as a failed write
                 }

@@ -1,6 +1,7 @@
 #include "model/encoder.h"
 
 #include <QImageWriter>
+#include <QSaveFile>
 
 #include "model/imaging.h"
 #include "model/layer.h"
@@ -35,5 +36,7 @@ bool saveLayerImage(const QString& path, int which, const Layer& layer)
     const QImage* image = which == -1 ? &layer.leftImage : which == 1 ? &layer.rightImage : nullptr;
     if (!image || image->isNull())
         return false;
-    return img::encodeFile(*image, path, encoder);
+    // Written beside the target and renamed, so a failure leaves the old file.
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && img::encode(*image, &file, encoder) && file.commit();
 }

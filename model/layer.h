@@ -1,7 +1,9 @@
 #pragma once
 // One node of the project's two-level layer tree.
 
+#include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -35,6 +37,31 @@ inline bool isEdited(uint16_t kind) { return (kind & Edited) != 0; }
 inline bool isCutOut(uint16_t kind) { return (kind & CutOut) != 0; }
 } // namespace LayerKind
 
+// A picture's bytes as the project file holds them, from loading or from the
+// last save, so that saving it unchanged writes them again instead of
+// encoding it anew. They stand for the picture whose cache key and
+// resolution they record: any change to the pixels gives the image a new key.
+struct EncodedPicture {
+    QByteArray bytes;
+    qint64 key = 0;
+    int dotsPerMeterX = 0, dotsPerMeterY = 0;
+    QSize size;   // from the header; all that is known of a picture read for its size only
+
+    bool encodes(const QImage& image) const
+    {
+        return !bytes.isEmpty() && !image.isNull() && image.cacheKey() == key
+            && image.dotsPerMeterX() == dotsPerMeterX && image.dotsPerMeterY() == dotsPerMeterY;
+    }
+    void keep(const QImage& image, const QByteArray& block)
+    {
+        bytes = block;
+        key = image.cacheKey();
+        dotsPerMeterX = image.dotsPerMeterX();
+        dotsPerMeterY = image.dotsPerMeterY();
+        size = image.size();
+    }
+};
+
 struct Layer {
     QString name;
     QString ownerName;
@@ -44,6 +71,7 @@ struct Layer {
     int32_t depth = 0;
     QImage leftImage;                            // null when absent
     QImage rightImage;                           // null when absent
+    EncodedPicture leftEncoded, rightEncoded;
     std::unique_ptr<ContourSet> contour;         // null when absent
     std::vector<Span> spans;                     // empty when absent
     DepthMap depthMap;                           // null picture when absent

@@ -1,14 +1,20 @@
 #include "model/projectfile.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "model/imaging.h"
+#include "model/parallel.h"
+#include "model/pixelbudget.h"
+#include "model/pngcodec.h"
 #include "model/vemodoc.h"
 
 namespace {
@@ -50,6 +56,7 @@ public:
         value<quint32>(bits);
     }
     void tag(Tag t) { value<quint16>(t); }
+    void fail() { m_ok = false; }
     void string(const QString& s)
     {
         value<quint32>(quint32(2 * s.size() + 2));
@@ -57,19 +64,16 @@ public:
             value<quint16>(c.unicode());
         value<quint16>(0);
     }
-    void image(const QImage& image)
+    // The picture's block: the bytes it was read or last saved as, which
+    // prepareBlocks has made for every picture that changed since.
+    void image(const QImage& image, const EncodedPicture& encoded)
     {
-        QByteArray block;
-        QBuffer buffer(&block);
-        buffer.open(QIODevice::WriteOnly);
-        if (!img::encode(image, &buffer, "image/png")) {
+        if (!encoded.encodes(image)) {
             m_ok = false;
             return;
         }
-        if (block.size() < kMinImageBlock)
-            block.append(kMinImageBlock - block.size(), '\0');
-        value<quint32>(quint32(block.size()));
-        bytes(block);
+        value<quint32>(quint32(encoded.bytes.size()));
+        bytes(encoded.bytes);
     }
 
 private:
@@ -98,11 +102,11 @@ void writeLayer(Writer& w, const Layer& layer)
     w.value<qint32>(layer.visible);
     if (!layer.leftImage.isNull()) {
         w.tag(TagLeftImage);
-        w.image(layer.leftImage);
+        w.image(layer.leftImage, layer.leftEncoded);
     }
     if (!layer.rightImage.isNull()) {
         w.tag(TagRightImage);
-        w.image(layer.rightImage);
+        w.image(layer.rightImage, layer.rightEncoded);
     }
     if (const ContourSet* set = layer.contour.get()) {
         w.tag(TagContour);
@@ -134,12 +138,61 @@ void writeLayer(Writer& w, const Layer& layer)
         w.tag(TagDepthMap);
         w.value<qint32>(layer.depthMap.near);
         w.value<qint32>(layer.depthMap.far);
-        w.image(layer.depthMap.picture);
+        // Maps are small and grey; Qt's encoder keeps 8- and 16-bit grey as it is.
+        QByteArray block;
+        QBuffer buffer(&block);
+        buffer.open(QIODevice::WriteOnly);
+        if (!img::encode(layer.depthMap.picture, &buffer, "image/png")) {
+            w.fail();
+            return;
+        }
+        if (block.size() < kMinImageBlock)
+            block.append(kMinImageBlock - block.size(), '\0');
+        w.value<quint32>(quint32(block.size()));
+        w.bytes(block);
     }
+}
+
+QByteArray imageBlock(const QImage& image, int workers)
+{
+    QByteArray block = png::encode(image, png::kFastLevel, workers);
+    if (!block.isEmpty() && block.size() < kMinImageBlock)
+        block.append(kMinImageBlock - block.size(), '\0');
+    return block;
+}
+
+// Encodes every picture whose kept bytes no longer stand for it. Small
+// pictures are encoded side by side; a large one is cut into pieces that
+// are deflated on every core, so either way the pool stays one thread a core.
+bool prepareBlocks(const CVemoDoc& doc)
+{
+    constexpr qint64 kLargePixels = 1 << 20;
+    struct Job { const QImage* image; EncodedPicture* encoded; QByteArray block; };
+    std::vector<Job> small, large;
+    doc.forEachLayer([&](Layer* layer) {
+        for (auto [image, encoded] : {std::pair{&layer->leftImage, &layer->leftEncoded},
+                                      std::pair{&layer->rightImage, &layer->rightEncoded}}) {
+            if (image->isNull() || encoded->encodes(*image))
+                continue;
+            (qint64(image->width()) * image->height() >= kLargePixels ? large : small).push_back({image, encoded, {}});
+        }
+    });
+    bool ok = parallel::forEach(int(small.size()), [&](int i) { small[size_t(i)].block = imageBlock(*small[size_t(i)].image, 1); });
+    for (Job& job : large)
+        ok = ok && !(job.block = imageBlock(*job.image, 0)).isEmpty();
+    for (std::vector<Job>* jobs : {&small, &large})
+        for (Job& job : *jobs) {
+            if (job.block.isEmpty())
+                return false;
+            job.encoded->keep(*job.image, job.block);
+        }
+    return ok;
 }
 
 bool writeLayers(Writer& w, const CVemoDoc& doc)
 {
+    if (!prepareBlocks(doc))
+        return false;
     doc.forEachLayer([&](Layer* layer) { writeLayer(w, *layer); });
     return w.ok();
 }
@@ -165,6 +218,7 @@ public:
         }
         return out.size() == n && m_device->read(out.data(), n) == n;
     }
+    bool skip(qint64 n) { return n >= 0 && n <= remaining() && m_device->skip(n) == n; }
     template <typename T> bool value(T& v)
     {
         T le;
@@ -303,20 +357,60 @@ Step readContour(Reader& r, Layer& layer)
     return Step::Ok;
 }
 
-Step readImage(Reader& r, QImage& out)
+// A picture block read but not yet decoded. Pictures are decoded together
+// once the whole file is read, on every core.
+struct PictureJob {
+    Layer* layer = nullptr;
+    bool right = false;
+    QByteArray block;
+    bool isPng = false;
+    png::Header header;
+    QImage decoded;
+    Step step = Step::Ok;
+};
+
+// Reads a picture block and what its header claims, without decoding it.
+// For sizes only, a PNG's pixels are skipped: its header is all that is kept.
+Step readPicture(Reader& r, PictureJob& job, bool sizesOnly)
 {
+    constexpr qint64 kHeaderBytes = 64 * 1024;   // where a resolution chunk would be
     quint32 count;
     if (!r.value(count) || count > r.remaining())
         return Step::Damaged;
-    QByteArray block;
-    if (!r.bytes(block, count))
+    const qint64 first = sizesOnly ? std::min<qint64>(count, kHeaderBytes) : count;
+    if (!r.bytes(job.block, first))
         return Step::NoMemory;
-    bool noMemory = false;
-    QImage image = img::decodeBytes(block, &noMemory);
-    if (image.isNull())
-        return noMemory ? Step::NoMemory : Step::Damaged;
-    out = image;
+    job.isPng = png::readHeader(job.block, &job.header);
+    if (first < count) {
+        if (job.isPng) {
+            job.block.clear();
+            if (!r.skip(count - first))
+                return Step::Damaged;
+        } else {
+            QByteArray rest;
+            if (!r.bytes(rest, count - first))
+                return Step::NoMemory;
+            job.block += rest;
+        }
+    }
+    if (!job.isPng) {
+        // Other formats Qt reads also give their size from the header alone.
+        QBuffer buffer(&job.block);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        job.header.size = reader.size();
+        if (!job.header.size.isValid() || job.header.size.isEmpty())
+            return Step::Damaged;
+    }
     return Step::Ok;
+}
+
+void decodePicture(PictureJob& job)
+{
+    bool noMemory = false;
+    job.decoded = img::decodeBytes(job.block, &noMemory);
+    if (job.decoded.isNull())
+        job.step = noMemory ? Step::NoMemory : Step::Damaged;
 }
 
 Step readSpans(Reader& r, Layer& layer)
@@ -367,64 +461,98 @@ void link(CVemoDoc& doc, Layer* layer)
     }
 }
 
+// What one pass over the layer items made, before any picture is decoded.
+// Layers join the tree in the order their owner names were read; each
+// record keeps how many pictures had been read by then, so that a picture
+// that later fails to decode can stop the load exactly where a reader
+// decoding as it went would have stopped.
+struct ReadLayer {
+    std::unique_ptr<Layer> layer;
+    int picturesAtLink = -1;       // -1: the owner name never came
+    int picturesAtContour = -1;    // -1: no contour read
+    int picturesAtSpans = -1;
+};
+
+struct ReadItems {
+    std::vector<ReadLayer> layers;
+    std::vector<PictureJob> pictures;
+    qint64 claimedBytes = 0;
+    LoadResult result{true, true, {}};
+    bool overBudget = false;
+};
+
 // Reads tagged layer items to the end. A layer joins the tree when its owner
 // name is read; one that never got that far is dropped.
-LoadResult readLayers(Reader& r, CVemoDoc& doc, const Options& opt)
+// budget: bytes of pixels the pictures may claim; none when only sizes are read.
+void readItems(Reader& r, ReadItems& out, const Options& opt, std::optional<qint64> budget)
 {
-    std::unique_ptr<Layer> pending;   // created, not yet linked
-    Layer* current = nullptr;
-    auto stop = [&](const QString& message) { return LoadResult{true, false, message}; };
+    ReadLayer* current = nullptr;
     const QString damaged = QString::fromUtf8(fileText::kOpenError);
     const QString noMemory = QString::fromUtf8(opt.noMemory);
+    auto stop = [&](const QString& message) { out.result = {true, false, message}; };
+    auto pictures = [&] { return int(out.pictures.size()); };
 
     while (!r.atEnd()) {
         quint16 tag;
         if (!r.value(tag))
             return stop(damaged);
         if (tag == TagName) {
-            pending.reset(CVemoDoc::newLayer());
-            current = pending.get();
-            if (!r.string(current->name, opt.stringLimit))
+            out.layers.push_back({std::unique_ptr<Layer>(CVemoDoc::newLayer())});
+            current = &out.layers.back();
+            if (!r.string(current->layer->name, opt.stringLimit))
                 return stop(damaged);
             continue;
         }
         if (!current)
             return stop(damaged);
+        Layer& layer = *current->layer;
         Step step = Step::Ok;
         switch (tag) {
         case TagOwner:
             // A second owner item would link the layer twice.
-            if (!pending || !r.string(current->ownerName, opt.stringLimit))
+            if (current->picturesAtLink >= 0 || !r.string(layer.ownerName, opt.stringLimit))
                 return stop(damaged);
-            link(doc, pending.release());
+            current->picturesAtLink = pictures();
             break;
         case TagDepth:
-            if (!r.value(current->depth)) return stop(damaged);
+            if (!r.value(layer.depth)) return stop(damaged);
             break;
         case TagKind:
-            if (!r.value(current->kind)) return stop(damaged);
+            if (!r.value(layer.kind)) return stop(damaged);
             break;
         case TagRect:
-            if (!r.f32(current->x) || !r.f32(current->y) || !r.f32(current->width) || !r.f32(current->height))
+            if (!r.f32(layer.x) || !r.f32(layer.y) || !r.f32(layer.width) || !r.f32(layer.height))
                 return stop(damaged);
             break;
         case TagVisible:
-            if (!r.value(current->visible)) return stop(damaged);
+            if (!r.value(layer.visible)) return stop(damaged);
             break;
         case TagLeftImage:
-            step = readImage(r, current->leftImage);
+        case TagRightImage: {
+            PictureJob job;
+            job.layer = &layer;
+            job.right = tag == TagRightImage;
+            step = readPicture(r, job, !budget);
+            if (step != Step::Ok)
+                break;
+            out.claimedBytes += pixelbudget::pictureBytes(job.header.size.width(), job.header.size.height());
+            if (budget && out.claimedBytes > *budget) {
+                out.overBudget = true;
+                return stop(noMemory);
+            }
+            out.pictures.push_back(std::move(job));
             break;
-        case TagRightImage:
-            step = readImage(r, current->rightImage);
-            break;
+        }
         case TagContour:
-            step = readContour(r, *current);
+            step = readContour(r, layer);
+            current->picturesAtContour = pictures();
             break;
         case TagSpans:
-            step = readSpans(r, *current);
+            step = readSpans(r, layer);
+            current->picturesAtSpans = pictures();
             break;
         case TagDepthMap:
-            step = readDepthMap(r, *current);
+            step = readDepthMap(r, layer);
             break;
         default:
             return stop(damaged);
@@ -434,7 +562,69 @@ LoadResult readLayers(Reader& r, CVemoDoc& doc, const Options& opt)
         if (step == Step::NoMemory)
             return stop(noMemory);
     }
-    return {true, true, {}};
+}
+
+// Decodes the pictures (or, for sizes only, takes what their headers say)
+// and links the layers into the document. A picture that fails to decode
+// ends the load there: what was read after it is dropped.
+LoadResult finishLoad(ReadItems& items, CVemoDoc& doc, const Options& opt, LoadPictures mode)
+{
+    std::vector<PictureJob>& jobs = items.pictures;
+    const bool decodeAll = mode == LoadPictures::Decode;
+    if (!parallel::forEach(int(jobs.size()), [&](int i) {
+            if (decodeAll || !jobs[size_t(i)].isPng)
+                decodePicture(jobs[size_t(i)]);
+        }))
+        for (PictureJob& job : jobs)
+            if (job.decoded.isNull() && (decodeAll || !job.isPng))
+                job.step = Step::NoMemory;
+    int failed = int(jobs.size());
+    for (int i = 0; i < int(jobs.size()); ++i)
+        if (jobs[size_t(i)].step != Step::Ok) {
+            failed = i;
+            break;
+        }
+    LoadResult result = items.result;
+    if (failed < int(jobs.size()))
+        result = {true, false, QString::fromUtf8(jobs[size_t(failed)].step == Step::NoMemory ? opt.noMemory : fileText::kOpenError)};
+    for (int i = 0; i < failed; ++i) {
+        PictureJob& job = jobs[size_t(i)];
+        QImage& image = job.right ? job.layer->rightImage : job.layer->leftImage;
+        EncodedPicture& encoded = job.right ? job.layer->rightEncoded : job.layer->leftEncoded;
+        if (!job.decoded.isNull()) {
+            image = job.decoded;
+            encoded.keep(image, job.block);
+        } else {
+            encoded.bytes = job.block;
+            encoded.size = job.header.size;
+            encoded.dotsPerMeterX = job.header.dotsPerMeterX;
+            encoded.dotsPerMeterY = job.header.dotsPerMeterY;
+        }
+    }
+    for (ReadLayer& read : items.layers) {
+        if (read.picturesAtLink < 0 || read.picturesAtLink > failed)
+            continue;
+        if (read.picturesAtContour > failed)
+            read.layer->contour.reset();
+        if (read.picturesAtSpans > failed)
+            read.layer->spans.clear();
+        link(doc, read.layer.release());
+    }
+    return result;
+}
+
+LoadResult readLayers(Reader& r, CVemoDoc& doc, const Options& opt, LoadPictures mode)
+{
+    ReadItems items;
+    std::optional<qint64> budget;
+    if (mode == LoadPictures::Decode)
+        budget = pixelbudget::bytes() - pixelbudget::heldBy(doc);
+    readItems(r, items, opt, budget);
+    // A file whose pictures would not fit is refused whole: nothing of it is
+    // kept, so no part of it can pass for the complete project.
+    if (items.overBudget)
+        return LoadResult::refused(items.result.message);
+    return finishLoad(items, doc, opt, mode);
 }
 
 bool readMagic(Reader& r, const QByteArray& magic)
@@ -453,44 +643,55 @@ template <typename Write> SaveResult saveAtomically(const QString& path, Write w
 
 } // namespace
 
-LoadResult loadProject(CVemoDoc& doc, QIODevice* device)
+LoadResult loadProject(CVemoDoc& doc, QIODevice* device, LoadPictures pictures)
 {
     Reader r(device);
+    // Nothing of a project is read before its settings: a file refused
+    // that early opens no window at all.
     if (!readMagic(r, kProjectMagic))
-        return {true, false, QString::fromUtf8(fileText::kBadVersion)};
+        return LoadResult::refused(QString::fromUtf8(fileText::kBadVersion));
     float w, h, lpi;
     qint32 unit;
     if (!r.f32(w) || !r.f32(h) || !r.f32(lpi) || !r.value(unit))
-        return {true, false, QString::fromUtf8(fileText::kOpenError)};
+        return LoadResult::refused(QString::fromUtf8(fileText::kOpenError));
+    const float was[] = {doc.canvasWidth, doc.canvasHeight, doc.lpi};
+    const qint32 unitWas = doc.unit;
     doc.canvasWidth = w;
     doc.canvasHeight = h;
     doc.lpi = lpi;
     doc.unit = unit;
-    return readLayers(r, doc, {kProjectStringLimit, fileText::kProjectNoMemory});
+    const LoadResult result = readLayers(r, doc, {kProjectStringLimit, fileText::kProjectNoMemory}, pictures);
+    if (!result.opened) {
+        doc.canvasWidth = was[0];
+        doc.canvasHeight = was[1];
+        doc.lpi = was[2];
+        doc.unit = unitWas;
+    }
+    return result;
 }
 
-LoadResult loadProject(CVemoDoc& doc, const QString& path)
+LoadResult loadProject(CVemoDoc& doc, const QString& path, LoadPictures pictures)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return LoadResult::refused(QString::fromUtf8(fileText::kOpenError));
-    return loadProject(doc, &file);
+    return loadProject(doc, &file, pictures);
 }
 
-LoadResult loadTemplate(CVemoDoc& doc, QIODevice* device)
+LoadResult loadTemplate(CVemoDoc& doc, QIODevice* device, LoadPictures pictures)
 {
     Reader r(device);
     if (!readMagic(r, kTemplateMagic))
         return LoadResult::refused(QString::fromUtf8(fileText::kBadVersion));
-    return readLayers(r, doc, {kTemplateStringLimit, fileText::kTemplateNoMemory});
+    return readLayers(r, doc, {kTemplateStringLimit, fileText::kTemplateNoMemory}, pictures);
 }
 
-LoadResult loadTemplate(CVemoDoc& doc, const QString& path)
+LoadResult loadTemplate(CVemoDoc& doc, const QString& path, LoadPictures pictures)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return LoadResult::refused(QString::fromUtf8(fileText::kOpenError));
-    return loadTemplate(doc, &file);
+    return loadTemplate(doc, &file, pictures);
 }
 
 bool writeProject(const CVemoDoc& doc, QIODevice* device)

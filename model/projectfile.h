@@ -9,7 +9,7 @@ class QIODevice;
 
 struct LoadResult {
     bool opened = false;     // the project window opens (also after an early stop)
-    bool complete = false;   // read to the end: the view's common ending runs
+    bool complete = false;   // read to the end; opened but not complete: read only in part
     QString message;         // what to tell the user; empty when nothing
 
     static LoadResult refused(const QString& message) { return {false, false, message}; }
@@ -20,15 +20,26 @@ struct SaveResult {
     QString message;
 };
 
+// What a load does with the pictures: decode them (on every core), or only
+// read their headers, for what needs no more than sizes and resolutions.
+// Read for sizes only, a layer's images stay null and its leftEncoded /
+// rightEncoded hold the size and resolution; such a document is not for saving.
+enum class LoadPictures { Decode, SizesOnly };
+
 // Loading keeps the settings and the layers read before a damaged item.
-LoadResult loadProject(CVemoDoc& doc, const QString& path);
-LoadResult loadProject(CVemoDoc& doc, QIODevice* device);
+// A file whose pictures, by their headers, would take more memory than the
+// document's pixel budget is refused whole (not opened, nothing added) with
+// the no-memory message, before any picture is decoded.
+LoadResult loadProject(CVemoDoc& doc, const QString& path, LoadPictures pictures = LoadPictures::Decode);
+LoadResult loadProject(CVemoDoc& doc, QIODevice* device, LoadPictures pictures = LoadPictures::Decode);
 // Appends the template's layers to the project; settings stay.
-LoadResult loadTemplate(CVemoDoc& doc, const QString& path);
-LoadResult loadTemplate(CVemoDoc& doc, QIODevice* device);
+LoadResult loadTemplate(CVemoDoc& doc, const QString& path, LoadPictures pictures = LoadPictures::Decode);
+LoadResult loadTemplate(CVemoDoc& doc, QIODevice* device, LoadPictures pictures = LoadPictures::Decode);
 
 // Saving writes a temporary file beside the target and renames it, so a
 // failure leaves the previous file as it was. A saved project is no longer changed.
+// A picture unchanged since it was loaded or saved is written as the bytes
+// it had; the others are encoded anew (and their bytes kept for the next save).
 SaveResult saveProject(CVemoDoc& doc, const QString& path);
 SaveResult saveTemplate(const CVemoDoc& doc, const QString& path);
 bool writeProject(const CVemoDoc& doc, QIODevice* device);

@@ -9,10 +9,23 @@
 
 namespace {
 
-QJsonValue imageJson(const QImage& image)
+QJsonValue imageJson(const QImage& image, const EncodedPicture& encoded)
 {
-    if (image.isNull())
-        return QJsonValue::Null;
+    if (image.isNull()) {
+        // A picture read for its size only: what its header says, and the
+        // resolution a decoded picture would have had.
+        if (encoded.key != 0 || encoded.size.isEmpty())
+            return QJsonValue::Null;
+        QImage probe(1, 1, QImage::Format_ARGB32);
+        if (encoded.dotsPerMeterX > 0 && encoded.dotsPerMeterY > 0) {
+            probe.setDotsPerMeterX(encoded.dotsPerMeterX);
+            probe.setDotsPerMeterY(encoded.dotsPerMeterY);
+        }
+        return QJsonObject{{"width", encoded.size.width()},
+                           {"height", encoded.size.height()},
+                           {"dpiX", qRound(img::dpiX(probe) * 100) / 100.0},
+                           {"dpiY", qRound(img::dpiY(probe) * 100) / 100.0}};
+    }
     return QJsonObject{{"width", image.width()},
                        {"height", image.height()},
                        {"dpiX", qRound(img::dpiX(image) * 100) / 100.0},
@@ -32,8 +45,8 @@ QJsonObject layerJson(const Layer& l)
                   {"width", double(l.width)},
                   {"height", double(l.height)},
                   {"depth", l.depth},
-                  {"leftImage", imageJson(l.leftImage)},
-                  {"rightImage", imageJson(l.rightImage)},
+                  {"leftImage", imageJson(l.leftImage, l.leftEncoded)},
+                  {"rightImage", imageJson(l.rightImage, l.rightEncoded)},
                   {"spanCount", l.spanCount()}};
     o["contour"] = l.contour ? QJsonValue(contourToJson(*l.contour)) : QJsonValue::Null;
     if (!l.depthMap.isNull())

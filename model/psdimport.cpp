@@ -1,11 +1,13 @@
 #include "model/psdimport.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <climits>
 #include <memory>
 
 #include "model/imaging.h"
+#include "model/pixelbudget.h"
 #include "model/psddepth.h"
 #include "model/vemodoc.h"
 #include "psdreader/lamelo.h"
@@ -30,6 +32,29 @@ QImage bitmapFor(int w, int h)
 
 QString noMemory() { return QStringLiteral("内存不足！"); }
 
+// A short reason for the reader's status, so the number alone need not be
+// looked up.
+QString reasonFor(int status)
+{
+    switch (status) {
+    case LAMELO_ERR_CANNOT_OPEN:
+        return QStringLiteral("无法打开文件");
+    case LAMELO_ERR_OUT_OF_MEMORY:
+        return QStringLiteral("内存不足");
+    case LAMELO_ERR_EMPTY_FILE:
+        return QStringLiteral("文件为空");
+    case LAMELO_ERR_HEADER:
+        return QStringLiteral("不是PSD文件或不支持的颜色模式");
+    case LAMELO_ERR_COLOR_MODE_DATA:
+    case LAMELO_ERR_IMAGE_RESOURCES:
+    case LAMELO_ERR_LAYER_INFO:
+    case LAMELO_ERR_IMAGE_DATA:
+        return QStringLiteral("文件已损坏");
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 bool importPsd(CVemoDoc& doc, const QString& path, QString* message)
@@ -37,6 +62,9 @@ bool importPsd(CVemoDoc& doc, const QString& path, QString* message)
     const int status = OpenPsd(QFile::encodeName(path).constData());
     if (status < 0) {
         *message = QStringLiteral("Psd文件打开失败,错误号%1").arg(status);
+        const QString reason = reasonFor(status);
+        if (!reason.isEmpty())
+            *message += QStringLiteral("（%1）").arg(reason);
         return false;
     }
     OpenFile closer;
@@ -46,6 +74,19 @@ bool importPsd(CVemoDoc& doc, const QString& path, QString* message)
     GetPsdSize(&W, &H);
     char caption[kTextBuffer] = {};
     GetPsdName(caption, kTextBuffer);
+
+    // The sizes the file claims are checked against the document's pixel
+    // budget before any of them is allocated: a few header bytes can ask for gigabytes.
+    qint64 claimed = pixelbudget::heldBy(doc) + pixelbudget::pictureBytes(W, H);
+    for (int i = 0; i < count; ++i) {
+        int32_t left = 0, top = 0, w = 0, h = 0;
+        if (GetLayerSize(i, &left, &top, &w, &h))
+            claimed += pixelbudget::pictureBytes(w, h);
+    }
+    if (claimed > pixelbudget::bytes()) {
+        *message = noMemory();
+        return false;
+    }
 
     // Everything is made before the project is touched, so that running out
     // of memory leaves it as it was.
@@ -66,6 +107,7 @@ bool importPsd(CVemoDoc& doc, const QString& path, QString* message)
     group->leftImage = merged;
 
     std::vector<std::unique_ptr<Layer>> subLayers;
+    QStringList withoutPixels; // damaged layers: imported empty, named once
     for (int i = 0; i < count; ++i) {
         int32_t left = 0, top = 0, w = 0, h = 0;
         if (!GetLayerSize(i, &left, &top, &w, &h))
@@ -84,7 +126,10 @@ bool importPsd(CVemoDoc& doc, const QString& path, QString* message)
             *message = noMemory();
             return false;
         }
-        GetLayerData(i, pixels.bits(), int(pixels.sizeInBytes()));
+        if (!GetLayerData(i, pixels.bits(), int(pixels.sizeInBytes()))) {
+            withoutPixels << sub->name;
+            pixels.fill(0); // a failed read may have left part of a row
+        }
 
         if (left < 0 || top < 0 || left + w >= W || top + h >= H) {
             const int cw = std::min(left + w, W) - std::max(left, 0);
@@ -119,5 +164,7 @@ bool importPsd(CVemoDoc& doc, const QString& path, QString* message)
         doc.canvasWidth = float(W / kPsdPixelsPerInch);
         doc.canvasHeight = float(H / kPsdPixelsPerInch);
     }
+    if (!withoutPixels.isEmpty())
+        *message = QStringLiteral("以下图层的数据已损坏，导入时没有像素：%1").arg(withoutPixels.join(QStringLiteral("、")));
     return true;
 }

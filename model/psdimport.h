@@ -9,6 +9,8 @@ class CVemoDoc;
 // PSD pixels become inches at this fixed resolution.
 constexpr double kPsdPixelsPerInch = 300.0;
 
-// False with *message set ("Psd文件打开失败,错误号%d", "内存不足！") when
-// nothing was added. Does not mark the project changed.
+// False with *message set ("Psd文件打开失败,错误号%d（reason）", "内存不足！")
+// when nothing was added. True when imported; *message then names the layers
+// whose data was damaged and came without pixels, or stays empty. Does not
+// mark the project changed.
 bool importPsd(CVemoDoc& doc, const QString& path, QString* message);

@@ -1,14 +1,31 @@
 #include "model/vemodoc.h"
 
 #include "model/projectfile.h"
+#include "model/undo.h"
 
 const QString CVemoDoc::kNewProjectName = QStringLiteral("新项目");
 
-CVemoDoc::CVemoDoc(QObject* parent) : QObject(parent), projectName(kNewProjectName) {}
+CVemoDoc::CVemoDoc(QObject* parent)
+    : QObject(parent), projectName(kNewProjectName), m_history(new undo::History(*this))
+{
+    connect(m_history, &QUndoStack::cleanChanged, this, [this](bool clean) {
+        changed = clean ? 0 : 1;
+        Q_EMIT modifiedChanged(!clean);
+    });
+}
 
 CVemoDoc::~CVemoDoc()
 {
+    // The history may keep layers that left the tree; it lets them go
+    // while the tree still tells which layers are the document's own.
+    delete m_history;
+    m_history = nullptr;
     destroyTree();
+}
+
+QUndoStack* CVemoDoc::undoStack() const
+{
+    return m_history;
 }
 
 void CVemoDoc::destroyTree()
@@ -151,6 +168,7 @@ void CVemoDoc::destroyLayer(Layer* layer)
 
 void CVemoDoc::reset()
 {
+    m_history->clear();
     destroyTree();
     canvasWidth = kDefaultCanvasWidth;
     canvasHeight = kDefaultCanvasHeight;
@@ -165,12 +183,12 @@ void CVemoDoc::onNewDocument()
     projectName = kNewProjectName;
 }
 
-LoadResult CVemoDoc::onOpenDocument(const QString& path)
+LoadResult CVemoDoc::onOpenDocument(const QString& path, LoadPictures pictures)
 {
     if (!path.toLower().endsWith(QLatin1String("vmx")))
         return LoadResult::refused(QStringLiteral("请打开一个项目文件！"));
     reset();
-    LoadResult result = loadProject(*this, path);
+    LoadResult result = loadProject(*this, path, pictures);
     if (result.opened)
         projectName = fileNameOf(path);
     return result;

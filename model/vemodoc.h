@@ -8,8 +8,11 @@
 #include <cstdint>
 
 #include "model/layer.h"
+#include "model/projectfile.h"
 
 struct LoadResult;
+class QUndoStack;
+namespace undo { class History; }
 
 class CVemoDoc : public QObject {
     Q_OBJECT
@@ -52,7 +55,7 @@ public:
     // Life cycle.
     void onNewDocument();
     // Checks the ending, loads the file and takes the project name from the path.
-    LoadResult onOpenDocument(const QString& path);
+    LoadResult onOpenDocument(const QString& path, LoadPictures pictures = LoadPictures::Decode);
     // Empties the tree and restores the default settings.
     void reset();
 
@@ -74,11 +77,19 @@ public:
     // Whatever changed the tree or the settings tells the views and panels.
     void notifyChanged() { Q_EMIT documentChanged(); }
 
+    // The project's undo history; its clean state is the saved state and
+    // `changed` follows it.
+    QUndoStack* undoStack() const;
+
 Q_SIGNALS:
     void documentChanged();
+    // The modified state changed (saved, undone to the saved state, changed).
+    void modifiedChanged(bool modified);
 
 private:
     void destroyTree();
+
+    undo::History* m_history = nullptr;
 };
 
 // The file name at the end of a path: the part after its last '/'.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "model/undo.h"
 #include "model/vemodoc.h"
 #include "panels/layerorder.h"
 #include "view/vemoview.h"
@@ -232,20 +233,24 @@ void CMyTree::onItemChanged(QTreeWidgetItem* item)
     // The layer follows its box however the box was changed (click, space bar).
     const bool checked = item->checkState(0) == Qt::Checked;
     const bool visibilityChanged = (layer->visible != 0) != checked;
-    if (visibilityChanged)
-        layer->visible = checked ? 1 : 0;
     const QString text = item->text(0);
     const bool renamed = text != layer->name;
-    if (renamed)
-        layerorder::renameLayer(*layer, text);
     if (!visibilityChanged && !renamed)
         return;
-    if (view) {
-        // Saved with the project, so closing it must ask.
-        view->document()->changed = 1;
+    auto change = [&] {
         if (visibilityChanged)
-            view->Recompose();
+            layer->visible = checked ? 1 : 0;
+        if (renamed)
+            layerorder::renameLayer(*layer, text);
+    };
+    if (!view) {
+        change();
+        return;
     }
+    // Saved with the project: a step of its history, and closing it asks.
+    undo::record(*view->document(), renamed ? QStringLiteral("重命名图层") : QStringLiteral("显示或隐藏图层"), change);
+    if (visibilityChanged)
+        view->Recompose();
 }
 
 void CMyTree::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
@@ -423,10 +428,11 @@ void CMyTree::dropOn(QTreeWidgetItem* dragged, QTreeWidgetItem* target)
     if (!layer || !v)
         return;
     CVemoDoc* doc = v->document();
-    if (!layerorder::moveLayer(*doc, layer, layerOf(parent), sibling ? layerOf(target) : nullptr))
-        return;
     // The order is stored with the project.
-    doc->changed = 1;
+    if (!undo::record(*doc, QStringLiteral("调整图层顺序"), [&] {
+            return layerorder::moveLayer(*doc, layer, layerOf(parent), sibling ? layerOf(target) : nullptr);
+        }))
+        return;
     BuildTree(v);
     v->Recompose();
 }

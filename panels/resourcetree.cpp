@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/prompter.h"
+#include "model/undo.h"
 #include "model/vemodoc.h"
 #include "panels/mytree.h"
 #include "panels/panelvalues.h"
@@ -153,9 +154,47 @@ void CResourceTree::viewActivated(CVemoView* view)
     // not be applied to this one.
     m_shownLayer = nullptr;
     showValuePanel(false);
+    disconnect(m_docConnection);
+    m_docConnection = connect(view->document(), &CVemoDoc::documentChanged, this, &CResourceTree::documentRestored);
     m_shownView = view;
     m_tree->BuildTree(view);
     fillGratingPanel(true);
+    showViewSelection();
+}
+
+void CResourceTree::showViewSelection()
+{
+    // Tree, panel and view name the same layer: the view's selection, or
+    // none at all.
+    CVemoView* view = m_shownView;
+    Layer* layer = view ? view->currentLayer : nullptr;
+    if (layer && m_tree->itemOf(layer)) {
+        m_shownLayer = layer;
+        showValuePanel(true);
+        fillValuePanel(layer);
+        m_tree->SelectLayerItem(layer);
+        return;
+    }
+    m_shownLayer = nullptr;
+    showValuePanel(false);
+    clearTreeHighlight();
+}
+
+void CResourceTree::clearTreeHighlight()
+{
+    m_tree->setCurrentItem(nullptr);
+    m_tree->clearSelection();
+}
+
+void CResourceTree::documentRestored()
+{
+    // The view dropped a selection that left the tree before this runs.
+    CVemoView* view = m_shownView;
+    if (!view)
+        return;
+    m_tree->BuildTree(view);
+    fillGratingPanel(true);
+    showViewSelection();
 }
 
 void CResourceTree::layerRemoving(Layer* layer)
@@ -163,6 +202,11 @@ void CResourceTree::layerRemoving(Layer* layer)
     m_tree->RemoveLayerItem(layer);
     clearValuePanel();
     m_shownLayer = nullptr;
+    // Removing the item moved the tree's highlight to a neighbour the view
+    // and the panel know nothing of.
+    showValuePanel(false);
+    fillGratingPanel(false);
+    clearTreeHighlight();
 }
 
 void CResourceTree::layerSelected(Layer* layer)
@@ -214,12 +258,15 @@ void CResourceTree::OnPanelChanged(int which, int field)
     QPointer<CVemoView> view = m_shownView;
     if (!view)
         return;
+    static const char* const kStepNames[] = {"修改光栅设置", "修改图层数值", "修改单位"};
+    undo::Recorder step(*view->document(), QString::fromUtf8(kStepNames[qBound(0, which, 2)]));
     switch (which) {
     case 0: applyGratingValues(view, field); break;
     case 1: applyLayerValues(view); break;
     case 2: applyUnit(view); break;
     default: break;
     }
+    step.commit();
     // The question asked on the way may have let the window close.
     if (view)
         view->Recompose();

@@ -54,6 +54,9 @@ protected:
 
 private:
     void showValuePanel(bool show);
+    void showViewSelection();
+    void clearTreeHighlight();
+    void documentRestored();
     void fillGratingPanel(bool takeProjectUnit);
     void fillValuePanel(const Layer* layer);
     void clearValuePanel();
@@ -66,4 +69,5 @@ private:
     CRaster* m_gratingPanel;
     QPointer<CVemoView> m_shownView;
     Layer* m_shownLayer = nullptr;
+    QMetaObject::Connection m_docConnection;
 };

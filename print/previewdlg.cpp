@@ -43,6 +43,9 @@ QString unitCaption(int unit)
     default: return QStringLiteral("单位：英寸");
     }
 }
+
+// What the paper field says while the page can only go to a file.
+const char* const kNoPrinterPaper = "无打印机（输出到文件）";
 } // namespace
 
 // The frame: shows the dialog's preview picture and hands the mouse to it
@@ -178,6 +181,8 @@ CPreviewDlg::CPreviewDlg(const QImage& picture, float pictureWidthInches, float 
     } else {
         m_printButton->hide();
         m_paperName.clear();
+        // Wide enough to be read whole.
+        m_paperEdit->setMinimumWidth(m_paperEdit->fontMetrics().horizontalAdvance(QString::fromUtf8(kNoPrinterPaper)) + 16);
     }
     m_layout.setMargins(0, 0);
     m_lpiEdit->setText(QString::number(double(m_gratingLpi), 'g', 7));
@@ -256,7 +261,8 @@ void CPreviewDlg::DrawPreview()
 
 void CPreviewDlg::fillControls()
 {
-    m_paperEdit->setText(m_paperName);
+    m_paperEdit->setText(m_printer ? m_paperName : QString::fromUtf8(kNoPrinterPaper));
+    m_paperEdit->setCursorPosition(0);
     m_widthEdit->setText(preview::formatLength(m_layout.paperWidth(), m_unitIndex));
     m_heightEdit->setText(preview::formatLength(m_layout.paperHeight(), m_unitIndex));
     m_leftEdit->setText(preview::formatLength(m_layout.marginLeft(), m_unitIndex));

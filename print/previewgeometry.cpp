@@ -44,13 +44,19 @@ double unitsPerInch(int unit)
 }
 
 namespace {
-const char* unitSuffix(int unit)
+// The unit as the program writes it, and the ASCII form a user may type.
+struct UnitNames {
+    const char* shown;
+    const char* typed;
+};
+
+UnitNames unitNames(int unit)
 {
     switch (unit) {
-    case 0: return "inch";
-    case 1: return "cm";
-    case 2: return "mm";
-    default: return "";
+    case 0: return {"英寸", "inch"};
+    case 1: return {"厘米", "cm"};
+    case 2: return {"毫米", "mm"};
+    default: return {"", ""};
     }
 }
 } // namespace
@@ -60,7 +66,7 @@ QString formatLength(float inches, int unit)
     const double factor = unitsPerInch(unit);
     if (factor == 0)
         return QString();
-    return QString::asprintf("%.2f%s", double(inches) * factor, unitSuffix(unit));
+    return QString::number(double(inches) * factor, 'f', 2) + QString::fromUtf8(unitNames(unit).shown);
 }
 
 bool parseLength(const QString& text, int unit, float* inches)
@@ -69,9 +75,14 @@ bool parseLength(const QString& text, int unit, float* inches)
     if (factor == 0)
         return false;
     QString number = text.trimmed();
-    const QString suffix = QString::fromLatin1(unitSuffix(unit));
-    if (number.endsWith(suffix, Qt::CaseInsensitive))
-        number = number.left(number.size() - suffix.size()).trimmed();
+    const UnitNames names = unitNames(unit);
+    for (const char* name : {names.shown, names.typed}) {
+        const QString suffix = QString::fromUtf8(name);
+        if (number.endsWith(suffix, Qt::CaseInsensitive)) {
+            number = number.left(number.size() - suffix.size()).trimmed();
+            break;
+        }
+    }
     bool ok = false;
     const double value = number.toDouble(&ok);
     if (!ok || !std::isfinite(value))

@@ -34,9 +34,9 @@ QRect PlacePicture(float marginLeft, float marginTop, float pictureWidthInches, 
 
 // Project units: 0 inch, 1 centimetre, 2 millimetre.
 double unitsPerInch(int unit);   // 0 for an unknown unit
-// "%.2finch", "%.2fcm" or "%.2fmm"; empty for an unknown unit.
+// "0.50英寸", "1.27厘米" or "12.70毫米"; empty for an unknown unit.
 QString formatLength(float inches, int unit);
-// Reads a length typed in the unit (the unit's own suffix may stay on it).
+// Reads a length typed in the unit (its Chinese or ASCII name may stay on it).
 // False for text that is not a number, and for an unknown unit.
 bool parseLength(const QString& text, int unit, float* inches);
 

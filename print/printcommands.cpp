@@ -1,6 +1,7 @@
 #include "print/printcommands.h"
 
 #include "app/prompter.h"
+#include "app/statusnotice.h"
 #include "lenticular/lenticularoutput.h"
 #include "model/vemodoc.h"
 #include "print/previewdlg.h"
@@ -29,6 +30,8 @@ void runPrintPreview(QWidget* owner, const QImage& composite, const CVemoDoc& do
     lenticular::LenticularOutput output(doc);
     dialog.setOutput(&output);
     prompter().exec(dialog);
+    if (!dialog.outputPath().isEmpty())
+        announceWritten(dialog.outputPath());
 }
 
 } // namespace printcommands

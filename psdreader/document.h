@@ -30,7 +30,7 @@ struct Header {
     uint16_t channels = 0;
     int32_t width = 0;
     int32_t height = 0;
-    uint16_t depth = 0; // bits per channel: 8 or 16
+    uint16_t depth = 0; // bits per channel: 1 (bitmap), 8, 16 or 32 (float)
     ColorMode mode = ColorMode::Rgb;
 };
 
@@ -54,8 +54,27 @@ struct LayerMask {
     uint8_t defaultColor = 255;
 };
 
-// Colour planes in the order of the mode (R,G,B / gray / C,M,Y,K / index).
+// Bytes of one stored row of a plane; bitmap rows are packed 8 pixels a byte.
+inline uint64_t planeRowBytes(int32_t width, int depth)
+{
+    return depth == 1 ? (uint64_t(width) + 7) / 8 : uint64_t(width) * uint64_t(depth / 8);
+}
+
+// Colour planes in the order of the mode (R,G,B / gray / C,M,Y,K / index / L,a,b).
 constexpr int kMaxColorPlanes = 4;
+
+// A layer's vector mask: closed outlines of cubic Bézier segments, in canvas
+// pixels. Inside is shown; with invert, outside.
+struct VectorKnot {
+    double inX, inY;         // control point before the anchor
+    double x, y;             // anchor
+    double outX, outY;       // control point after the anchor
+};
+
+struct VectorMask {
+    std::vector<std::vector<VectorKnot>> paths;
+    bool invert = false;
+};
 
 struct Layer {
     int32_t left = 0;
@@ -67,8 +86,15 @@ struct Layer {
     Plane alpha;
     bool hasMask = false;
     LayerMask mask;
-    // Group markers and adjustment or fill layers: reported as 0 x 0.
+    // Group markers and adjustment layers: reported as 0 x 0.
     bool placeholder = false;
+    // Fill and shape layers: their stored pixels already hold the shape.
+    bool filled = false;
+    bool hasVectorMask = false;
+    VectorMask vector;
+    // Its channel data does not fit its rectangle: it keeps its rectangle and
+    // name but hands out no pixels, and the rest of the file still reads.
+    bool damaged = false;
 };
 
 struct Document {

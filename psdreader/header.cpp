@@ -8,6 +8,7 @@ int colorPlaneCount(ColorMode mode)
 {
     switch (mode) {
     case ColorMode::Rgb:
+    case ColorMode::Lab:
         return 3;
     case ColorMode::Cmyk:
         return 4;
@@ -42,21 +43,31 @@ Header readHeader(const Source& source)
         fail(LAMELO_ERR_HEADER);
     h.width = static_cast<int32_t>(width);
     h.height = static_cast<int32_t>(height);
-    if (h.depth != 8 && h.depth != 16)
-        fail(LAMELO_ERR_HEADER);
+    // Depths each mode is written with; float samples only for RGB and gray.
+    const bool common = h.depth == 8 || h.depth == 16;
+    bool accepted = false;
     switch (static_cast<ColorMode>(mode)) {
+    case ColorMode::Bitmap:
+        accepted = h.depth == 1;
+        break;
     case ColorMode::Grayscale:
     case ColorMode::Rgb:
+        accepted = common || h.depth == 32;
+        break;
     case ColorMode::Cmyk:
-    case ColorMode::Duotone: // its pixels are a gray ramp through the inks
+    case ColorMode::Lab:
+    case ColorMode::Multichannel: // shown as gray from its first channel
+    case ColorMode::Duotone:      // its pixels are a gray ramp through the inks
+        accepted = common;
         break;
     case ColorMode::Indexed:
-        if (h.depth != 8)
-            fail(LAMELO_ERR_HEADER);
+        accepted = h.depth == 8;
         break;
     default:
-        fail(LAMELO_ERR_HEADER);
+        break;
     }
+    if (!accepted)
+        fail(LAMELO_ERR_HEADER);
     h.mode = static_cast<ColorMode>(mode);
     if (h.channels < colorPlaneCount(h.mode))
         fail(LAMELO_ERR_HEADER);

@@ -11,7 +11,7 @@ void readImageData(const Source& source, uint64_t pos, Document& doc)
     const uint16_t compression = r.u16();
     const int colorPlanes = colorPlaneCount(h.mode);
     const bool alpha = doc.mergedHasAlpha && h.channels > colorPlanes;
-    const uint64_t rowBytes = uint64_t(h.width) * (h.depth / 8);
+    const uint64_t rowBytes = planeRowBytes(h.width, h.depth);
     const uint64_t planeBytes = rowBytes * uint64_t(h.height);
     const uint64_t channels = h.channels;
 

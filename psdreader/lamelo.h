@@ -63,7 +63,10 @@ LAMELO_API int32_t GetLayerSize(int32_t index, int32_t* left, int32_t* top,
                                 int32_t* width, int32_t* height);
 
 /* Layer pixels; length must be width * height * 4. 0 and the buffer untouched
- * when the index is invalid, the length differs or the layer has no pixels. */
+ * when the index is invalid, the length differs or the layer has no pixels
+ * (also when its planes do not fit its rectangle). A layer's compressed rows
+ * are decoded here, once: 0 too when they turn out damaged, and the buffer
+ * may then hold some of the rows. */
 LAMELO_API int32_t GetLayerData(int32_t index, unsigned char* buffer, int32_t length);
 
 /* Closes the open file, if any. Returns 1. */

@@ -23,7 +23,7 @@ Plane channelPlane(Reader& r, uint64_t offset, uint64_t length, int32_t width, i
     r.seek(offset);
     const uint16_t compression = r.u16();
     const uint64_t end = offset + length;
-    const uint64_t rowBytes = uint64_t(width) * (header.depth / 8);
+    const uint64_t rowBytes = planeRowBytes(width, header.depth);
     p.dataOffset = offset + 2;
     p.dataEnd = end;
     switch (compression) {
@@ -51,22 +51,55 @@ Plane channelPlane(Reader& r, uint64_t offset, uint64_t length, int32_t width, i
     return p;
 }
 
+// The mask's plane from the channel at offset, if it fits the rectangle.
+bool placeMask(Reader& r, uint64_t offset, uint64_t length, const MaskGeometry& geometry, Layer& layer,
+               const Header& header)
+{
+    try {
+        layer.mask.plane = channelPlane(r, offset, length, geometry.width, geometry.height, header);
+    } catch (const Failure&) {
+        return false;
+    }
+    layer.mask.left = geometry.left;
+    layer.mask.top = geometry.top;
+    layer.mask.defaultColor = geometry.defaultColor;
+    layer.hasMask = true;
+    return true;
+}
+
 void placeChannels(Reader& r, LayerRecord& rec, uint64_t& offset, const Header& header)
 {
     Layer& layer = rec.layer;
     const int colorPlanes = colorPlaneCount(header.mode);
+    // With a vector mask beside it, the pixel mask is the "real" one, most
+    // often in channel -3; some writers put it in -2.
+    const bool real = rec.realMask.present;
+    const MaskGeometry& pixelMask = real ? rec.realMask : rec.mask;
+    bool realChannel = false;
+    for (const ChannelInfo& c : rec.channels)
+        realChannel = realChannel || c.id == -3;
+    const int16_t maskChannel = real && realChannel ? -3 : -2;
+
     for (const ChannelInfo& c : rec.channels) {
         if (c.length > r.end() - offset)
             fail(LAMELO_ERR_LAYER_INFO);
         const bool color = c.id >= 0 && c.id < colorPlanes;
-        const bool used = !layer.placeholder && (color || c.id == -1 || (c.id == -2 && rec.maskEnabled));
-        if (used && c.id == -2) {
-            layer.mask.plane = channelPlane(r, offset, c.length, rec.maskWidth, rec.maskHeight, header);
-            layer.hasMask = true;
-        } else if (used) {
+        if (layer.placeholder) {
+            // nothing of it is handed out
+        } else if (c.id == maskChannel && pixelMask.enabled && !layer.hasMask) {
+            // A mask that does not fit its rectangle is left off; the
+            // layer's own pixels are still good.
+            if (!placeMask(r, offset, c.length, pixelMask, layer, header) && real && maskChannel == -2)
+                placeMask(r, offset, c.length, rec.mask, layer, header);
+        } else if (color || c.id == -1) {
             Plane& plane = color ? layer.color[static_cast<size_t>(c.id)] : layer.alpha;
-            if (!plane.present)
-                plane = channelPlane(r, offset, c.length, layer.width, layer.height, header);
+            if (!plane.present && !layer.damaged) {
+                try {
+                    plane = channelPlane(r, offset, c.length, layer.width, layer.height, header);
+                } catch (const Failure&) {
+                    layer.damaged = true;
+                }
+            }
         }
         offset += c.length;
     }
@@ -87,7 +120,7 @@ void readLayerInfo(const Source& source, uint64_t begin, uint64_t end, Document&
     std::vector<LayerRecord> records;
     records.reserve(static_cast<size_t>(n));
     for (uint64_t i = 0; i < n; ++i)
-        records.push_back(readLayerRecord(r, doc.header.large));
+        records.push_back(readLayerRecord(r, doc.header));
 
     uint64_t offset = r.pos();
     for (LayerRecord& rec : records)
@@ -129,7 +162,7 @@ uint64_t readLayerAndMaskInfo(const Source& source, uint64_t pos, Document& doc)
     TaggedBlock block;
     while (nextTaggedBlock(section, large, block)) {
         const bool layers = (block.key == fourCC("Lr16") && doc.header.depth == 16)
-            || block.key == fourCC("Layr");
+            || (block.key == fourCC("Lr32") && doc.header.depth == 32) || block.key == fourCC("Layr");
         if (layers && doc.layers.empty() && block.end > block.begin)
             readLayerInfo(source, block.begin, block.end, doc);
     }

@@ -3,6 +3,7 @@
 #include "psdreader/sections.h"
 #include "psdreader/status.h"
 #include "psdreader/text.h"
+#include "psdreader/vectormask.h"
 
 #include <cstdlib>
 
@@ -24,11 +25,13 @@ bool hasWideLength(uint32_t key)
     }
 }
 
-// Fill and adjustment layers: their look is computed, not stored as pixels.
+// Adjustment layers change what lies below them and store no pixels. Fill
+// layers (solid colour, gradient, pattern) are not among them: their
+// rendered pixels are stored like any layer's.
 bool isAdjustmentKey(uint32_t key)
 {
     switch (key) {
-    case fourCC("SoCo"): case fourCC("GdFl"): case fourCC("PtFl"): case fourCC("brit"):
+    case fourCC("brit"):
     case fourCC("levl"): case fourCC("curv"): case fourCC("expA"): case fourCC("vibA"):
     case fourCC("hue "): case fourCC("hue2"): case fourCC("blnc"): case fourCC("blwh"):
     case fourCC("phfl"): case fourCC("mixr"): case fourCC("clrL"): case fourCC("nvrt"):
@@ -52,23 +55,41 @@ void rectangleSize(int32_t top, int32_t left, int32_t bottom, int32_t right,
     height = static_cast<int32_t>(h);
 }
 
+void readMaskRectangle(Reader& r, MaskGeometry& m)
+{
+    const int32_t top = r.i32();
+    const int32_t left = r.i32();
+    const int32_t bottom = r.i32();
+    const int32_t right = r.i32();
+    rectangleSize(top, left, bottom, right, m.width, m.height);
+    m.left = left;
+    m.top = top;
+    m.present = true;
+}
+
 void readMaskData(Reader& r, LayerRecord& rec)
 {
     const uint64_t length = r.u32();
     if (!r.has(length))
         fail(LAMELO_ERR_LAYER_INFO);
     const uint64_t end = r.pos() + length;
+    Reader data(r, r.pos(), end);
     if (length >= 18) {
-        const int32_t top = r.i32();
-        const int32_t left = r.i32();
-        const int32_t bottom = r.i32();
-        const int32_t right = r.i32();
-        rectangleSize(top, left, bottom, right, rec.maskWidth, rec.maskHeight);
-        rec.layer.mask.left = left;
-        rec.layer.mask.top = top;
-        rec.layer.mask.defaultColor = r.u8();
-        const uint8_t flags = r.u8();
-        rec.maskEnabled = !(flags & 0x02); // bit 1: mask disabled
+        readMaskRectangle(data, rec.mask);
+        rec.mask.defaultColor = data.u8();
+        const uint8_t flags = data.u8();
+        rec.mask.enabled = !(flags & 0x02); // bit 1: mask disabled
+        if (flags & 0x10) { // density and feather of the masks follow
+            const uint8_t which = data.u8();
+            data.skip((which & 1 ? 1 : 0) + (which & 2 ? 8 : 0) + (which & 4 ? 1 : 0) + (which & 8 ? 8 : 0));
+        }
+        // The pixel mask of a layer that also has a vector mask.
+        if (data.remaining() >= 18) {
+            const uint8_t realFlags = data.u8();
+            rec.realMask.defaultColor = data.u8();
+            readMaskRectangle(data, rec.realMask);
+            rec.realMask.enabled = !(realFlags & 0x02);
+        }
     }
     r.seek(end);
 }
@@ -83,10 +104,21 @@ void readName(Reader& r, Layer& layer)
     r.skip(pad < r.remaining() ? pad : r.remaining());
 }
 
-void readLayerBlocks(Reader& r, bool large, Layer& layer)
+// Layers whose content is a fill; their pixels are rendered and stored.
+bool isFillKey(uint32_t key)
+{
+    switch (key) {
+    case fourCC("SoCo"): case fourCC("GdFl"): case fourCC("PtFl"): case fourCC("vscg"):
+        return true;
+    default:
+        return false;
+    }
+}
+
+void readLayerBlocks(Reader& r, const Header& header, Layer& layer)
 {
     TaggedBlock block;
-    while (nextTaggedBlock(r, large, block)) {
+    while (nextTaggedBlock(r, header.large, block)) {
         Reader data(r, block.begin, block.end);
         if (block.key == fourCC("luni")) {
             const uint64_t count = data.u32();
@@ -101,6 +133,10 @@ void readLayerBlocks(Reader& r, bool large, Layer& layer)
                 layer.placeholder = true;
         } else if (isAdjustmentKey(block.key)) {
             layer.placeholder = true;
+        } else if (isFillKey(block.key)) {
+            layer.filled = true;
+        } else if ((block.key == fourCC("vmsk") || block.key == fourCC("vsms")) && !layer.hasVectorMask) {
+            layer.hasVectorMask = readVectorMask(data, header.width, header.height, layer.vector);
         }
     }
 }
@@ -116,7 +152,14 @@ bool nextTaggedBlock(Reader& r, bool large, TaggedBlock& block)
         const uint32_t signature = r.u32();
         if (signature == fourCC("8BIM") || signature == fourCC("8B64")) {
             block.key = r.u32();
-            const uint64_t length = r.length(large && hasWideLength(block.key));
+            const bool wide = large && hasWideLength(block.key);
+            if (wide && r.remaining() < 8)
+                return false;
+            uint64_t length = r.length(wide);
+            // Writers that round lengths up to four bytes sometimes count
+            // padding the range does not hold after its last block.
+            if (!r.has(length) && length - r.remaining() <= 3)
+                length = r.remaining();
             if (!r.has(length))
                 fail(r.status());
             block.begin = r.pos();
@@ -130,7 +173,7 @@ bool nextTaggedBlock(Reader& r, bool large, TaggedBlock& block)
     return false;
 }
 
-LayerRecord readLayerRecord(Reader& r, bool large)
+LayerRecord readLayerRecord(Reader& r, const Header& header)
 {
     LayerRecord rec;
     Layer& layer = rec.layer;
@@ -148,7 +191,7 @@ LayerRecord readLayerRecord(Reader& r, bool large)
     rec.channels.resize(channelCount);
     for (ChannelInfo& c : rec.channels) {
         c.id = r.i16();
-        c.length = r.length(large);
+        c.length = r.length(header.large);
     }
 
     if (r.u32() != fourCC("8BIM"))
@@ -163,7 +206,7 @@ LayerRecord readLayerRecord(Reader& r, bool large)
     const uint64_t blendRanges = extra.u32();
     extra.skip(blendRanges);
     readName(extra, layer);
-    readLayerBlocks(extra, large, layer);
+    readLayerBlocks(extra, header, layer);
     r.skip(extraLength);
     return rec;
 }

@@ -13,13 +13,25 @@ struct ChannelInfo {
     uint64_t length = 0; // bytes of channel data, compression field included
 };
 
+// Where a mask lies and what it shows outside itself.
+struct MaskGeometry {
+    bool present = false;
+    bool enabled = false;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t defaultColor = 255;
+};
+
 struct LayerRecord {
     Layer layer;
     std::vector<ChannelInfo> channels;
-    // The user mask's rectangle; its plane is filled in with the channel data.
-    bool maskEnabled = false;
-    int32_t maskWidth = 0;
-    int32_t maskHeight = 0;
+    // The mask rectangles; their planes are filled in with the channel data.
+    // With both a vector and a pixel mask, the first describes the vector
+    // mask and the second ("real") one the pixel mask.
+    MaskGeometry mask;
+    MaskGeometry realMask;
 };
 
 // Smallest possible record: rectangle, channel count, blend signature, key,
@@ -27,7 +39,7 @@ struct LayerRecord {
 constexpr uint64_t kMinLayerRecordSize = 34;
 
 // Reads one layer record at the reader's position.
-LayerRecord readLayerRecord(Reader& r, bool large);
+LayerRecord readLayerRecord(Reader& r, const Header& header);
 
 // One additional-information block ("8BIM"/"8B64" key length data).
 struct TaggedBlock {

@@ -10,7 +10,7 @@ namespace lamelo {
 
 bool layerHasPixels(const Document& doc, const Layer& layer)
 {
-    if (layer.placeholder || layer.width == 0 || layer.height == 0)
+    if (layer.placeholder || layer.damaged || layer.width == 0 || layer.height == 0)
         return false;
     const int count = colorPlaneCount(doc.header.mode);
     for (int c = 0; c < count; ++c) {
@@ -22,22 +22,40 @@ bool layerHasPixels(const Document& doc, const Layer& layer)
 
 namespace {
 
-void checkPlanes(const Source& source, const Document& doc)
+// Whether the plane holds what its rectangle needs.
+bool planeIsSound(const Source& source, const Plane& plane, const Header& header)
+{
+    try {
+        checkPlane(source, plane, header, LAMELO_ERR_LAYER_INFO, Check::Extents);
+        return true;
+    } catch (const Failure& f) {
+        if (f.status == LAMELO_ERR_OUT_OF_MEMORY)
+            throw;
+        return false;
+    }
+}
+
+// A layer whose planes do not fit its rectangle keeps its record but loses
+// its pixels (a mask that does not fit only itself); damage inside the
+// compressed rows of a layer shows when it is decoded, once, on demand. The
+// merged image must be whole, so it is decoded here as well.
+void checkPlanes(const Source& source, Document& doc)
 {
     const Header& h = doc.header;
     const int count = colorPlaneCount(h.mode);
-    for (const Layer& layer : doc.layers) {
+    for (Layer& layer : doc.layers) {
         if (!layerHasPixels(doc, layer))
             continue;
-        for (int c = 0; c < count; ++c)
-            checkPlane(source, layer.color[size_t(c)], h, LAMELO_ERR_LAYER_INFO);
-        checkPlane(source, layer.alpha, h, LAMELO_ERR_LAYER_INFO);
-        if (layer.hasMask)
-            checkPlane(source, layer.mask.plane, h, LAMELO_ERR_LAYER_INFO);
+        for (int c = 0; c < count && !layer.damaged; ++c)
+            layer.damaged = !planeIsSound(source, layer.color[size_t(c)], h);
+        if (!layer.damaged)
+            layer.damaged = !planeIsSound(source, layer.alpha, h);
+        if (layer.hasMask && !planeIsSound(source, layer.mask.plane, h))
+            layer.hasMask = false;
     }
     for (int c = 0; c < count; ++c)
-        checkPlane(source, doc.mergedColor[size_t(c)], h, LAMELO_ERR_IMAGE_DATA);
-    checkPlane(source, doc.mergedAlpha, h, LAMELO_ERR_IMAGE_DATA);
+        checkPlane(source, doc.mergedColor[size_t(c)], h, LAMELO_ERR_IMAGE_DATA, Check::Content);
+    checkPlane(source, doc.mergedAlpha, h, LAMELO_ERR_IMAGE_DATA, Check::Content);
 }
 
 } // namespace

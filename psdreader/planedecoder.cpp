@@ -10,7 +10,10 @@ namespace lamelo {
 
 namespace {
 constexpr size_t kZipFeed = 64 * 1024;
-}
+// Room after a row's end that lets a run be written as a whole 128-byte
+// block: far faster than a copy of the exact, varying length.
+constexpr size_t kRunSlack = 128;
+} // namespace
 
 // Owns the inflate state, also when a constructor throws half-way.
 struct ZipStream {
@@ -28,7 +31,7 @@ PlaneDecoder::PlaneDecoder(const Source& source, const Plane& plane, const Heade
       status_(status),
       depth_(header.depth),
       wideCounts_(header.large),
-      rowBytes_(size_t(plane.width) * size_t(header.depth / 8)),
+      rowBytes_(static_cast<size_t>(planeRowBytes(plane.width, header.depth))),
       data_(source, plane.dataOffset, plane.dataEnd, status)
 {
     switch (plane.compression) {
@@ -37,11 +40,13 @@ PlaneDecoder::PlaneDecoder(const Source& source, const Plane& plane, const Heade
     case Compression::Rle:
         counts_.emplace(source, plane.countsOffset,
                         plane.countsOffset + uint64_t(plane.height) * (wideCounts_ ? 4 : 2), status);
-        row_.resize(rowBytes_);
+        row_.resize(rowBytes_ + kRunSlack);
         break;
     case Compression::Zip:
     case Compression::ZipPredicted: {
         row_.resize(rowBytes_);
+        if (plane.compression == Compression::ZipPredicted && depth_ == 32)
+            floats_.resize(rowBytes_);
         zip_ = std::make_unique<ZipStream>();
         if (inflateInit(&zip_->z) != Z_OK)
             fail(LAMELO_ERR_OUT_OF_MEMORY);
@@ -72,38 +77,60 @@ const uint8_t* PlaneDecoder::nextRow()
     }
 }
 
-const uint8_t* PlaneDecoder::rleRow()
+namespace {
+
+// Unpacks one PackBits row of n bytes into exactly width bytes of out, which
+// has kRunSlack bytes more; with a null out only checks that it would. False
+// when the row is damaged.
+bool unpackBits(const uint8_t* src, size_t n, uint8_t* out, size_t width)
 {
-    const uint64_t count = wideCounts_ ? counts_->u32() : counts_->u16();
-    // PackBits needs at most one extra byte per 128; allow generous slack for
-    // clumsy encoders, but never let a count ask for an unbounded buffer.
-    if (count > 2 * uint64_t(rowBytes_) + 64)
-        fail(status_);
-    const auto n = static_cast<size_t>(count);
-    const uint8_t* src = data_.take(n);
-    uint8_t* out = row_.data();
     size_t i = 0;
     size_t o = 0;
     while (i < n) {
         const auto c = static_cast<int8_t>(src[i++]);
         if (c >= 0) {
             const size_t run = size_t(c) + 1;
-            if (run > n - i || run > rowBytes_ - o)
-                fail(status_);
-            std::memcpy(out + o, src + i, run);
+            if (run > n - i || run > width - o)
+                return false;
+            if (out) {
+                if (n - i >= kRunSlack)
+                    std::memcpy(out + o, src + i, kRunSlack);
+                else
+                    std::memcpy(out + o, src + i, run);
+            }
             i += run;
             o += run;
         } else if (c != -128) {
             const size_t run = size_t(1 - c);
-            if (i >= n || run > rowBytes_ - o)
-                fail(status_);
-            std::memset(out + o, src[i++], run);
+            if (i >= n || run > width - o)
+                return false;
+            if (out)
+                std::memset(out + o, src[i], kRunSlack);
+            ++i;
             o += run;
         }
     }
-    if (o != rowBytes_)
+    return o == width;
+}
+
+// PackBits needs at most one extra byte per 128; allow generous slack for
+// clumsy encoders, but never let a count ask for an unbounded buffer.
+bool plausibleRowCount(uint64_t count, size_t rowBytes)
+{
+    return count <= 2 * uint64_t(rowBytes) + 64;
+}
+
+} // namespace
+
+const uint8_t* PlaneDecoder::rleRow()
+{
+    const uint64_t count = wideCounts_ ? counts_->u32() : counts_->u16();
+    if (!plausibleRowCount(count, rowBytes_))
         fail(status_);
-    return out;
+    const auto n = static_cast<size_t>(count);
+    if (!unpackBits(data_.take(n), n, row_.data(), rowBytes_))
+        fail(status_);
+    return row_.data();
 }
 
 void PlaneDecoder::inflateInto(uint8_t* out, size_t length)
@@ -135,13 +162,27 @@ void PlaneDecoder::undoPrediction()
     if (depth_ == 8) {
         for (size_t x = 1; x < rowBytes_; ++x)
             p[x] = static_cast<uint8_t>(p[x] + p[x - 1]);
-    } else {
+    } else if (depth_ == 16) {
         unsigned prev = unsigned(p[0]) << 8 | p[1];
         for (size_t x = 2; x + 1 < rowBytes_; x += 2) {
             prev = (prev + (unsigned(p[x]) << 8 | p[x + 1])) & 0xFFFF;
             p[x] = static_cast<uint8_t>(prev >> 8);
             p[x + 1] = static_cast<uint8_t>(prev);
         }
+    } else if (depth_ == 32) {
+        // Float rows are stored as four byte planes (all high bytes first),
+        // the deltas running on through the whole row.
+        for (size_t x = 1; x < rowBytes_; ++x)
+            p[x] = static_cast<uint8_t>(p[x] + p[x - 1]);
+        const size_t w = rowBytes_ / 4;
+        uint8_t* s = floats_.data();
+        for (size_t x = 0; x < w; ++x) {
+            s[4 * x] = p[x];
+            s[4 * x + 1] = p[w + x];
+            s[4 * x + 2] = p[2 * w + x];
+            s[4 * x + 3] = p[3 * w + x];
+        }
+        std::memcpy(p, s, rowBytes_);
     }
 }
 
@@ -153,13 +194,41 @@ const uint8_t* PlaneDecoder::zipRow()
     return row_.data();
 }
 
-void checkPlane(const Source& source, const Plane& plane, const Header& header, int status)
+void checkPlane(const Source& source, const Plane& plane, const Header& header, int status, Check check)
 {
-    if (!plane.present || plane.compression == Compression::Raw)
+    if (!plane.present)
+        return;
+    switch (plane.compression) {
+    case Compression::Raw:
         return; // raw extents were checked when the plane was placed
-    PlaneDecoder decoder(source, plane, header, status);
-    for (int32_t y = 0; y < plane.height; ++y)
-        decoder.nextRow();
+    case Compression::Rle: {
+        // The row counts must be plausible and their data there; walking the
+        // run headers too finds every fault decoding would, at a fraction of
+        // its cost.
+        const size_t rowBytes = static_cast<size_t>(planeRowBytes(plane.width, header.depth));
+        const uint64_t countSize = header.large ? 4 : 2;
+        Reader counts(source, plane.countsOffset, plane.countsOffset + uint64_t(plane.height) * countSize, status);
+        Reader data(source, plane.dataOffset, plane.dataEnd, status);
+        for (int32_t y = 0; y < plane.height; ++y) {
+            const uint64_t count = header.large ? counts.u32() : counts.u16();
+            if (!plausibleRowCount(count, rowBytes))
+                fail(status);
+            const auto n = static_cast<size_t>(count);
+            if (check == Check::Extents)
+                data.skip(n);
+            else if (!unpackBits(data.take(n), n, nullptr, rowBytes))
+                fail(status);
+        }
+        return;
+    }
+    default:
+        if (check == Check::Extents)
+            return; // a zlib stream shows its damage only when inflated
+        PlaneDecoder decoder(source, plane, header, status);
+        for (int32_t y = 0; y < plane.height; ++y)
+            decoder.nextRow();
+        return;
+    }
 }
 
 } // namespace lamelo

@@ -40,10 +40,15 @@ private:
     Reader data_;
     std::optional<Reader> counts_;
     std::vector<uint8_t> row_;
+    std::vector<uint8_t> floats_; // predicted float rows, put back in order
     std::unique_ptr<ZipStream> zip_;
 };
 
-// Reads every row once, so that damage is found when the file is opened.
-void checkPlane(const Source& source, const Plane& plane, const Header& header, int status);
+// How far a plane is checked when the file is opened: its extents (raw
+// size, RLE row counts and their data) or, by decoding, all of it.
+enum class Check { Extents, Content };
+
+// Throws status when the plane is damaged as far as it is checked.
+void checkPlane(const Source& source, const Plane& plane, const Header& header, int status, Check check);
 
 } // namespace lamelo

@@ -3,6 +3,7 @@
 #include "psdreader/colorconvert.h"
 #include "psdreader/planedecoder.h"
 #include "psdreader/status.h"
+#include "psdreader/vectormask.h"
 
 #include <cstring>
 #include <memory>
@@ -37,7 +38,7 @@ public:
             last_ = decoder_->nextRow();
             ++decoded_;
         }
-        const uint8_t* m = toEightBit(last_, header_.depth, scratch_.size(), scratch_.data());
+        const uint8_t* m = toEightBit(last_, header_.depth, scratch_.size(), scratch_.data(), Samples::Coverage);
         // Columns where layer and mask overlap.
         const int64_t from = std::max<int64_t>(0, int64_t(mask_.left) - layerLeft_);
         const int64_t to = std::min<int64_t>(int64_t(width_),
@@ -68,7 +69,7 @@ struct PlaneSet {
 };
 
 void renderPlanes(const Source& source, const Document& doc, const PlaneSet& set, MaskRows* mask,
-                  bool unmatte, int status, uint8_t* out)
+                  VectorCoverage* vector, bool unmatte, int status, uint8_t* out)
 {
     const Header& h = doc.header;
     const int count = colorPlaneCount(h.mode);
@@ -79,40 +80,51 @@ void renderPlanes(const Source& source, const Document& doc, const PlaneSet& set
     std::unique_ptr<PlaneDecoder> alpha;
     if (set.alpha.present)
         alpha = std::make_unique<PlaneDecoder>(source, set.alpha, h, status);
-    unmatte = unmatte && alpha && h.mode != ColorMode::Indexed; // indices are no colours
+    // Indices are no colours, and Lab's white is no top value in every
+    // plane; float documents keep the matte (there is no top value either).
+    unmatte = unmatte && alpha && h.mode != ColorMode::Indexed && h.mode != ColorMode::Lab
+        && (h.depth == 8 || h.depth == 16);
 
-    // 8-bit rows for 16-bit planes, and copies of rows that get changed;
+    // 8-bit rows for other depths, and copies of rows that get changed;
     // other rows are used where the decoder left them.
-    const size_t rowBytes = w * size_t(h.depth / 8);
-    std::vector<uint8_t> eight(h.depth == 16 ? w * (kMaxColorPlanes + 1) : 0);
+    const auto rowBytes = static_cast<size_t>(planeRowBytes(set.width, h.depth));
+    std::vector<uint8_t> eight(h.depth != 8 ? w * (kMaxColorPlanes + 1) : 0);
     std::vector<uint8_t> unmatted(unmatte ? rowBytes * kMaxColorPlanes : 0);
-    std::vector<uint8_t> alphaRow(mask ? w : 0);
+    std::vector<uint8_t> alphaRow(mask || vector ? w : 0);
     auto eightBitRow = [&](size_t plane) { return eight.empty() ? nullptr : eight.data() + plane * w; };
     const uint8_t* rows[kMaxColorPlanes] = {};
+    const uint8_t* stored[kMaxColorPlanes] = {};
     for (int32_t y = 0; y < set.height; ++y) {
         const uint8_t* alphaStored = alpha ? alpha->nextRow() : nullptr;
         const uint8_t* a = nullptr;
         if (alphaStored)
-            a = toEightBit(alphaStored, h.depth, w, eightBitRow(kMaxColorPlanes));
+            a = toEightBit(alphaStored, h.depth, w, eightBitRow(kMaxColorPlanes), Samples::Coverage);
         for (int c = 0; c < count; ++c) {
-            const uint8_t* stored = decoders[size_t(c)]->nextRow();
+            stored[c] = decoders[size_t(c)]->nextRow();
             if (unmatte) {
                 uint8_t* copy = unmatted.data() + size_t(c) * rowBytes;
-                std::memcpy(copy, stored, rowBytes);
+                std::memcpy(copy, stored[c], rowBytes);
                 removeWhiteMatte(copy, alphaStored, h.depth, w);
-                stored = copy;
+                stored[c] = copy;
             }
-            rows[c] = toEightBit(stored, h.depth, w, eightBitRow(size_t(c)));
+            if (h.mode != ColorMode::Lab)
+                rows[c] = toEightBit(stored[c], h.depth, w, eightBitRow(size_t(c)));
         }
-        if (mask) {
-            const uint8_t* m = mask->row(y);
+        // The masks multiply the layer's own alpha.
+        for (const uint8_t* m : {mask ? mask->row(y) : nullptr, vector ? vector->row(y) : nullptr}) {
+            if (!m)
+                continue;
             for (size_t x = 0; x < w; ++x) {
                 const unsigned t = unsigned(a ? a[x] : 255) * m[x] + 128;
                 alphaRow[x] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
             }
             a = alphaRow.data();
         }
-        convertRow(h.mode, rows, a, doc.palette.data(), w, out + size_t(y) * w * 4);
+        uint8_t* line = out + size_t(y) * w * 4;
+        if (h.mode == ColorMode::Lab)
+            convertLabRow(stored, h.depth, a, w, line);
+        else
+            convertRow(h.mode, rows, a, doc.palette.data(), w, line);
     }
 }
 
@@ -123,14 +135,20 @@ void renderLayer(const Source& source, const Document& doc, const Layer& layer, 
     std::unique_ptr<MaskRows> mask;
     if (layer.hasMask)
         mask = std::make_unique<MaskRows>(source, doc, layer);
-    renderPlanes(source, doc, {layer.color, layer.alpha, layer.width, layer.height}, mask.get(), false,
-                 LAMELO_ERR_LAYER_INFO, out);
+    // Photoshop stores a shape or fill layer's pixels already cut to its
+    // outline; other layers' pixels are stored whole and the outline hides
+    // what lies outside it.
+    std::unique_ptr<VectorCoverage> vector;
+    if (layer.hasVectorMask && !layer.filled)
+        vector = std::make_unique<VectorCoverage>(layer.vector, layer.left, layer.top, layer.width);
+    renderPlanes(source, doc, {layer.color, layer.alpha, layer.width, layer.height}, mask.get(), vector.get(),
+                 false, LAMELO_ERR_LAYER_INFO, out);
 }
 
 void renderMerged(const Source& source, const Document& doc, uint8_t* out)
 {
     renderPlanes(source, doc, {doc.mergedColor, doc.mergedAlpha, doc.header.width, doc.header.height},
-                 nullptr, true, LAMELO_ERR_IMAGE_DATA, out);
+                 nullptr, nullptr, true, LAMELO_ERR_IMAGE_DATA, out);
 }
 
 } // namespace lamelo

@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kTop = 36;        // the picture area starts under the tool row
 constexpr int kBarSize = 17;
+constexpr int kHintHeight = 20;   // the key hint under the horizontal bar
 constexpr int kSquare = 72;     // the part repainted after a dab
 constexpr float kMinZoom = 0.1f;
 
@@ -87,8 +88,12 @@ CPatch::CPatch(QImage image, QWidget* parent) : QDialog(parent), m_image(std::mo
     });
     connect(m_slider, &QSlider::sliderReleased, this, [this] { m_slider->hide(); });
 
-    m_readOut = new QLabel(QStringLiteral("Static"), this);
+    // Empty until the mouse first reports a position.
+    m_readOut = new QLabel(this);
+    m_readOut->setObjectName(QStringLiteral("readOut"));
     m_readOut->setGeometry(215, 10, 150, 18);
+    m_keyHint = new QLabel(QStringLiteral("Ctrl+单击 取源点/取色　A/S/D 补图/擦除/透明　+/− 容差/透明度　滚轮 缩放　空格+拖动 平移"), this);
+    m_keyHint->setObjectName(QStringLiteral("keyHint"));
 
     m_frame = new ImageFrame(this);
     m_frame->setImage(&m_view);
@@ -116,7 +121,7 @@ CPatch::CPatch(QImage image, QWidget* parent) : QDialog(parent), m_image(std::mo
         // The worker copies the picture and builds the brush for zoom 1.
         m_worker = std::make_unique<PatchWorker>(m_image, inputs());
     }
-    resize(720, 530);
+    resize(720, 530 + kHintHeight);
     layoutFor(width(), height());
     if (m_worker) {
         m_worker->waitIdle();
@@ -169,11 +174,12 @@ void CPatch::layoutFor(int cx, int cy)
     if (!m_frame)
         return;
     s.viewWidth = std::max(cx - kBarSize, 1);
-    s.viewHeight = std::max(cy - kTop - 18, 1);
+    s.viewHeight = std::max(cy - kTop - 18 - kHintHeight, 1);
     m_frame->setGeometry(0, kTop, s.viewWidth, s.viewHeight);
     m_ok->setGeometry(cx - 150, 8, 50, 20);
     m_cancel->setGeometry(cx - 85, 8, 50, 20);
-    m_hbar->setGeometry(0, cy - kBarSize, s.viewWidth, kBarSize);
+    m_hbar->setGeometry(0, cy - kHintHeight - kBarSize, s.viewWidth, kBarSize);
+    m_keyHint->setGeometry(8, cy - kHintHeight, std::max(cx - 16, 0), kHintHeight);
     m_vbar->setGeometry(cx - kBarSize, kTop, kBarSize, s.viewHeight);
     // Centred at every size.
     s.scrollX = (int(m_image.width() * s.zoom) - s.viewWidth) / 2;

@@ -108,6 +108,7 @@ private:
     QAbstractButton* m_toleranceButton = nullptr;
     QAbstractButton* m_levelButton = nullptr;
     QSlider* m_slider = nullptr;
+    QLabel* m_keyHint = nullptr;
     QLabel* m_readOut = nullptr;
     QScrollBar* m_hbar = nullptr;
     QScrollBar* m_vbar = nullptr;

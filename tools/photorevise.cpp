@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -56,6 +57,9 @@ CPhotoRevise::CPhotoRevise(Layer& layer, QWidget* parent)
     m_vbar = new QScrollBar(Qt::Vertical, this);
     m_ok = new QPushButton(QStringLiteral("确定"), this);
     m_cancel = new QPushButton(QStringLiteral("取消"), this);
+    // Nothing on screen tells about the keys otherwise.
+    m_keyHint = new QLabel(QStringLiteral("Tab 叠加/并排　方向键 移动右图　滚轮 缩放　Shift+滚轮 旋转　Ctrl+滚轮 比例　空格+拖动 平移"), this);
+    m_keyHint->setObjectName(QStringLiteral("keyHint"));
     connect(m_ok, &QPushButton::clicked, this, &CPhotoRevise::accept);
     connect(m_cancel, &QPushButton::clicked, this, &CPhotoRevise::reject);
     connect(m_hbar, &QScrollBar::actionTriggered, this, [this](int a) { onScrollAction(true, a); });
@@ -104,6 +108,7 @@ void CPhotoRevise::layoutFor(int cx, int cy, bool start)
     m_vbar->setGeometry(cx - kBarSize - 1, 0, kBarSize, frameH);
     m_cancel->setGeometry(cx - 90, cy - 40, 50, 23);
     m_ok->setGeometry(cx - 150, cy - 40, 50, 23);
+    m_keyHint->setGeometry(8, cy - 40, std::max(cx - 166, 0), 23);
 
     s.viewHeight = frameH;
     s.viewWidth = s.sideBySide ? frameW / 2 : frameW;

@@ -13,6 +13,7 @@
 
 class ImageFrame;
 class QKeyEvent;
+class QLabel;
 class QPushButton;
 class QScrollBar;
 class QWheelEvent;
@@ -86,6 +87,7 @@ private:
     ImageFrame* m_frame = nullptr;
     QScrollBar* m_hbar = nullptr;
     QScrollBar* m_vbar = nullptr;
+    QLabel* m_keyHint = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "app/prompter.h"
 #include "model/layer.h"
+#include "model/undo.h"
 #include "model/vemodoc.h"
 #include "stereo/pairalign.h"
 #include "view/vemoview.h"
@@ -36,10 +37,8 @@ void alignSelectedPair(CVemoView& view)
     const int depth = setDepth ? stereo::depthForDisparity(a.medianDisparityPx, layer->leftImage.width(), layer->width,
                                                           doc.canvasWidth)
                                : layer->depth;
-    // The whole change in one edit, ready for an undo history to keep.
     const stereo::AlignEdit edit{layer, layer->rightImage, a.right, layer->depth, depth};
-    edit.apply();
-    doc.changed = 1;
+    undo::record(doc, QStringLiteral("对齐立体对"), [&] { edit.apply(); });
     view.Recompose();
 
     QString report = QStringLiteral("右图已对齐：旋转 %1°，缩放 %2，垂直移动 %3 像素。\n对齐后行差 %4 像素（%5 对匹配点）。")

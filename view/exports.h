@@ -35,6 +35,9 @@ QImage pairPicture(const CVemoDoc& doc, QString* message, const render::Progress
 QImage viewPicture(const CVemoDoc& doc, bool showLeft, double dpi, QString* message,
                    const render::Progress& progress = {});
 
+// The exports below are made a block of rows at a time and streamed to the
+// file (written beside it and renamed when complete), so their memory does
+// not grow with the picture's size, and a failure leaves any previous file as it was.
 Result exportAnaglyph(const CVemoDoc& doc, const QString& path, const render::Progress& progress = {},
                       AnaglyphMethod method = AnaglyphMethod::Gray);
 Result exportPair(const CVemoDoc& doc, const QString& path, const render::Progress& progress = {});

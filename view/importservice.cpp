@@ -2,6 +2,7 @@
 
 #include "app/prompter.h"
 #include "model/imageimport.h"
+#include "model/undo.h"
 #include "model/vemodoc.h"
 #include "view/vemoview.h"
 
@@ -42,7 +43,11 @@ void importCommand(CVemoDoc& doc, CVemoView* firstView)
     const QStringList paths = prompter().openFiles(firstView, spec);
     if (paths.isEmpty())
         return;
-    importFiles(doc, paths, questionsFor(firstView));
+    const bool wasEmpty = doc.firstLayer == nullptr;
+    undo::record(doc, QStringLiteral("导入图形"), [&] { importFiles(doc, paths, questionsFor(firstView)); });
+    // The first picture sets the canvas to its own size, which may be small.
+    if (wasEmpty && firstView)
+        firstView->fitIfSmall();
     refresh(firstView);
 }
 
@@ -57,9 +62,8 @@ void importRight(CVemoView& view)
     const QStringList paths = prompter().openFiles(&view, spec);
     if (paths.isEmpty())
         return;
-    if (attachRightImage(paths.first(), *view.currentLayer))
-        view.document()->changed = 1;
-    else
+    Layer& layer = *view.currentLayer;
+    if (!undo::record(*view.document(), QStringLiteral("导入右图"), [&] { return attachRightImage(paths.first(), layer); }))
         prompter().message(&view, QString::fromUtf8(importText::kSizeMismatch), QString::fromUtf8(importText::kPairTitle));
 }
 
@@ -78,7 +82,9 @@ void replaceImage(CVemoView& view, bool left)
     if (paths.isEmpty())
         return;
     QString message;
-    if (!::replaceImage(paths.first(), left ? -1 : 1, *view.currentLayer, &message))
+    Layer& layer = *view.currentLayer;
+    const QString text = left ? QStringLiteral("替换左图") : QStringLiteral("替换右图");
+    if (!undo::record(*view.document(), text, [&] { return ::replaceImage(paths.first(), left ? -1 : 1, layer, &message); }))
         prompter().message(&view, message);
     view.showLeft = left ? 1 : 0;
     view.Recompose();
@@ -88,7 +94,11 @@ void dropOnView(CVemoView& view, const QStringList& paths)
 {
     view.activateWindow();
     view.setFocus();
-    importDropped(*view.document(), paths, questionsFor(&view));
+    CVemoDoc& doc = *view.document();
+    const bool wasEmpty = doc.firstLayer == nullptr;
+    undo::record(doc, QStringLiteral("导入图形"), [&] { importDropped(doc, paths, questionsFor(&view)); });
+    if (wasEmpty)
+        view.fitIfSmall();
     refresh(&view);
 }
 

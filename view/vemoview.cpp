@@ -10,9 +10,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "app/prompter.h"
 #include "model/imaging.h"
 #include "model/projectfile.h"
+#include "model/undo.h"
 #include "model/vemodoc.h"
 #include "view/importservice.h"
 #include "view/render.h"
@@ -61,6 +64,7 @@ CVemoView::CVemoView(CVemoDoc* doc, QWidget* parent) : QAbstractScrollArea(paren
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(kProgressTickMs);
     connect(m_progressTimer, &QTimer::timeout, this, &CVemoView::updateProgress);
+    connect(m_doc, &CVemoDoc::documentChanged, this, &CVemoView::documentRestored);
 }
 
 CVemoView::~CVemoView()
@@ -184,17 +188,64 @@ void CVemoView::ScaleAllLayers(float a, float b)
     viewgeo::ScaleAllLayers(*m_doc, a, b);
 }
 
+void CVemoView::documentRestored()
+{
+    if (currentLayer && !undo::inTree(*m_doc, currentLayer))
+        currentLayer = nullptr;
+    // A drag under way started from the state that was just left; finishing
+    // it would record that state again.
+    dragMode = viewgeo::Drag::None;
+    m_dragStep.reset();
+    // The canvas may have another size now.
+    if (LayoutCanvas(true))
+        Recompose();
+}
+
 void CVemoView::setCurrentLayer(Layer* layer)
 {
     currentLayer = layer;
     PaintView();
 }
 
-void CVemoView::afterLoad()
+void CVemoView::afterLoad(bool opened)
 {
     zoom = float(zoomAfterLoad(*m_doc, zoom));
+    if (opened)
+        fitIfSmall();
     if (LayoutCanvas(true))
         Recompose();
+}
+
+bool CVemoView::fitIfSmall()
+{
+    const QSize canvas = canvasPixelSize(*m_doc, viewgeo::kDpi);
+    const double shown = double(canvas.width()) * zoom * double(canvas.height()) * zoom;
+    const double client = double(viewport()->width()) * viewport()->height();
+    if (canvas.isEmpty() || shown * 4 >= client)
+        return false;
+    zoom = fitZoom();
+    Q_EMIT zoomChanged(viewgeo::zoomPercent(zoom));
+    return true;
+}
+
+float CVemoView::fitZoom() const
+{
+    const QSize canvas = canvasPixelSize(*m_doc, viewgeo::kDpi);
+    if (canvas.isEmpty() || viewport()->width() <= 0 || viewport()->height() <= 0)
+        return zoom;
+    const double fit = std::min(double(viewport()->width()) / canvas.width(),
+                                double(viewport()->height()) / canvas.height());
+    // Never below the smallest zoom the wheel reaches; never rounded up
+    // past the window, which would bring scroll bars back.
+    return std::max(float(fit * (1.0 - 1e-6)), 0.1f);
+}
+
+void CVemoView::zoomToFit()
+{
+    zoom = fitZoom();
+    LayoutCanvas(false);
+    PaintView();
+    Q_EMIT zoomChanged(viewgeo::zoomPercent(zoom));
 }
 
 // ---------------------------------------------------------------------------
@@ -218,6 +269,9 @@ void CVemoView::mousePressEvent(QMouseEvent* event)
         downRect = viewgeo::rectOf(*currentLayer);
         PaintView();
     }
+    if (dragMode != viewgeo::Drag::None)
+        m_dragStep = std::make_unique<undo::Recorder>(
+            *m_doc, dragMode == viewgeo::Drag::Move ? QStringLiteral("移动图层") : QStringLiteral("调整图层大小"));
     QAbstractScrollArea::mousePressEvent(event);
 }
 
@@ -238,11 +292,14 @@ void CVemoView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     dragMode = viewgeo::Drag::None;
+    const std::unique_ptr<undo::Recorder> step = std::move(m_dragStep);
     // Without a current layer (deleted during the drag) there is nothing to
     // finish, but the drag must still end or every later press is ignored.
     if (!currentLayer || event->position().toPoint() == downPoint)
         return;
     ScaleSubLayers(currentLayer, downRect);
+    if (step)
+        step->commit();
     Q_EMIT layerSelected(currentLayer);
     Recompose();
     QAbstractScrollArea::mouseReleaseEvent(event);
@@ -317,9 +374,13 @@ void CVemoView::PaintView()
 
 QImage CVemoView::backBuffer() const
 {
-    QImage buffer(viewport()->size(), QImage::Format_ARGB32);
+    // At the screen's own pixels, so the frame and handles stay sharp on a
+    // high-density screen; everything is drawn in client coordinates.
+    const qreal ratio = devicePixelRatioF();
+    QImage buffer(viewport()->size() * ratio, QImage::Format_ARGB32);
     if (buffer.isNull())
         return buffer;
+    buffer.setDevicePixelRatio(ratio);
     buffer.fill(kBackground);
     QPainter p(&buffer);
     if (!composite.isNull()) {
@@ -350,13 +411,23 @@ void CVemoView::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------
 // Rendering
 
+CVemoView::ViewMode CVemoView::viewMode() const
+{
+    return m_anaglyph ? AnaglyphMode : showLeft ? LeftMode : RightMode;
+}
+
 void CVemoView::Recompose()
 {
     if (composite.isNull()) {
         PaintView();
         return;
     }
-    startRender(showLeft ? RenderMode::Left : RenderMode::Right);
+    // Without layers the red-cyan picture would keep whatever was shown
+    // before (a deleted last layer, say); the empty canvas is shown instead.
+    if (m_anaglyph && m_doc->firstLayer)
+        startRender(RenderMode::Anaglyph);
+    else
+        startRender(showLeft ? RenderMode::Left : RenderMode::Right);
 }
 
 void CVemoView::cancelRenders()

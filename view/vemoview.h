@@ -15,6 +15,7 @@
 #include "view/viewgeometry.h"
 
 class CVemoDoc;
+namespace undo { class Recorder; }
 class QProgressBar;
 class QTimer;
 class QThread;
@@ -34,7 +35,7 @@ public:
     QImage composite;          // null until the first layout with creation
     int originY = 0;
     int originX = 0;
-    int showLeft = 1;
+    int showLeft = 1;   // which of the two views; the red-cyan mode keeps it
     bool showDepthMap = false;   // the current layer's depth map laid over the picture
     QPoint downPoint;
     viewgeo::RectF downRect;
@@ -42,6 +43,11 @@ public:
     // Remakes the composite (with create) and places the picture. False
     // when the composite could not be made.
     bool LayoutCanvas(bool create);
+    // What the view shows. The red-cyan view is a mode of its own: every
+    // later rendering (after an edit or a dialog) renders it again.
+    enum ViewMode { LeftMode, RightMode, AnaglyphMode };
+    ViewMode viewMode() const;
+
     // Renders the composite again in the current mode, then repaints.
     void Recompose();
     // Repaints from the stored composite.
@@ -57,7 +63,16 @@ public:
     void ScaleAllLayers(float a, float b);
 
     // The zoom and layout a project gets after it was loaded or saved whole.
-    void afterLoad();
+    // A project just opened that would fill less than a quarter of the
+    // window is shown whole at once (opened).
+    void afterLoad(bool opened = false);
+    // Shows the whole canvas (at fitZoom()) when at the present zoom it would
+    // cover less than a quarter of the client area; the caller lays out.
+    bool fitIfSmall();
+    // The largest zoom at which the whole canvas fits the client area.
+    float fitZoom() const;
+    // Shows the whole canvas at fitZoom().
+    void zoomToFit();
 
     // The selection as the layer bar sets it; repaints.
     void setCurrentLayer(Layer* layer);
@@ -75,6 +90,10 @@ public:
     // Every open view of a project forgets a layer that is about to go.
     static void forgetLayer(const CVemoDoc* doc, const Layer* layer);
 
+    // The project was put back into an earlier or later state (undo, redo):
+    // a selection that left the tree is dropped, the picture is made again.
+    void documentRestored();
+
 Q_SIGNALS:
     // The notifications the layer panels follow.
     void viewDestroyed(CVemoView* view);     // 0
@@ -82,6 +101,7 @@ Q_SIGNALS:
     void layerRemoving(Layer* layer);        // 2
     void layerSelected(Layer* layer);        // 4
     void zoomChanged(int percent);           // 6
+    void viewModeChanged(int mode);          // a ViewMode
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -112,6 +132,7 @@ private:
     void onLeftView();
     void onRightView();
     void onAnaglyphView();
+    void setViewMode(ViewMode mode);
     void onDelete();
     void onFitToGrating();
     void onSwap();
@@ -127,8 +148,11 @@ private:
     void onExportPair();
 
     CVemoDoc* m_doc;
+    // A mouse drag is one step of the project's history.
+    std::unique_ptr<undo::Recorder> m_dragStep;
     viewgeo::Placement m_placement;
     bool m_compositeFailed = false;
+    bool m_anaglyph = false;
 
     // Rendering off the user-interface thread.
     quint64 m_generation = 0;

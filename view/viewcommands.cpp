@@ -3,9 +3,11 @@
 
 #include "app/commandids.h"
 #include "app/prompter.h"
+#include "app/statusnotice.h"
 #include "contour/cabling.h"
 #include "model/encoder.h"
 #include "model/projectfile.h"
+#include "model/undo.h"
 #include "model/vemodoc.h"
 #include "print/printcommands.h"
 #include "tools/toolcommands.h"
@@ -14,7 +16,9 @@
 #include "view/layeredit.h"
 #include "view/aligncommand.h"
 #include "view/anaglyph.h"
+#include "view/exportprogress.h"
 #include "view/exports.h"
+#include "view/rendersnapshot.h"
 #include "view/keying.h"
 #include "view/vemoview.h"
 
@@ -64,6 +68,7 @@ bool CVemoView::OnCommand(int id)
     case cmd::ReplaceLeft: importing::replaceImage(*this, true); return true;
     case cmd::ReplaceRight: importing::replaceImage(*this, false); return true;
     case cmd::Print: printcommands::runPrintPreview(this, composite, *m_doc, showLeft != 0); return true;
+    case cmd::ZoomToFit: zoomToFit(); return true;
     case cmd::SimulateFrames: return true;   // bound, does nothing
     case cmd::DepthMapFromFile: depthmapcommands::fromFile(*this); return true;
     case cmd::DepthMapRemove: depthmapcommands::remove(*this); return true;
@@ -72,20 +77,31 @@ bool CVemoView::OnCommand(int id)
     }
 }
 
+void CVemoView::setViewMode(ViewMode mode)
+{
+    m_anaglyph = mode == AnaglyphMode;
+    if (mode != AnaglyphMode)
+        showLeft = mode == LeftMode ? 1 : 0;
+    Q_EMIT viewModeChanged(mode);
+}
+
 void CVemoView::onLeftView()
 {
-    showLeft = 1;
+    setViewMode(LeftMode);
     Recompose();
 }
 
 void CVemoView::onRightView()
 {
-    showLeft = 0;
+    setViewMode(RightMode);
     Recompose();
 }
 
 void CVemoView::onAnaglyphView()
 {
+    setViewMode(AnaglyphMode);
+    // A project without layers keeps its picture; the mode shows once
+    // there is something to see.
     if (!m_doc->firstLayer || composite.isNull())
         return;
     startRender(RenderMode::Anaglyph);
@@ -96,10 +112,12 @@ void CVemoView::onDelete()
     Layer* layer = currentLayer;
     if (!layer || layer->firstChild)
         return;
+    // The history keeps the layer (and deletes it once no step names it).
+    undo::Recorder step(*m_doc, QStringLiteral("删除图层"));
     m_doc->unlinkLayer(layer);
+    step.commit();
     Q_EMIT layerRemoving(layer);
     forgetLayer(m_doc, layer);
-    CVemoDoc::destroyLayer(layer);
     currentLayer = nullptr;
     Recompose();
 }
@@ -108,7 +126,8 @@ void CVemoView::onFitToGrating()
 {
     if (!currentLayer)
         return;
-    if (layeredit::fitToGrating(*m_doc, *currentLayer))
+    Layer& layer = *currentLayer;
+    if (undo::record(*m_doc, QStringLiteral("适合光栅"), [&] { return layeredit::fitToGrating(*m_doc, layer); }))
         Recompose();
 }
 
@@ -122,7 +141,8 @@ void CVemoView::onSwap()
         say(this, "没有右图不能进行左右图交换操作!");
         return;
     }
-    layeredit::swapImages(*currentLayer);
+    Layer& layer = *currentLayer;
+    undo::record(*m_doc, QStringLiteral("左右交换"), [&] { layeredit::swapImages(layer); });
     Recompose();
 }
 
@@ -136,7 +156,9 @@ void CVemoView::onExtendEdges()
         say(this, "子图层不能做扩展操作!");
         return;
     }
-    if (layeredit::extendEdges(*currentLayer) == layeredit::Result::NoMemory) {
+    Layer& layer = *currentLayer;
+    const auto extended = undo::record(*m_doc, QStringLiteral("扩展边缘"), [&] { return layeredit::extendEdges(layer); });
+    if (extended == layeredit::Result::NoMemory) {
         say(this, kNoMemory);
         return;
     }
@@ -161,7 +183,8 @@ void CVemoView::onSplitPair()
         say(this, "右图已经存在！");
         return;
     }
-    switch (layeredit::splitPair(*currentLayer)) {
+    Layer& layer = *currentLayer;
+    switch (undo::record(*m_doc, QStringLiteral("对图切分"), [&] { return layeredit::splitPair(layer); })) {
     case layeredit::Result::NoMemory: say(this, kNoMemory); return;
     case layeredit::Result::NoImage: return;
     case layeredit::Result::Done: break;
@@ -185,9 +208,10 @@ void CVemoView::onPhotoCorrection()
         say(this, "单张图不需要做校正！", title);
         return;
     }
+    undo::Recorder step(*m_doc, QStringLiteral("照片校正"));
     phototools::runPhotoCorrection(this, *currentLayer);
+    step.commit();
     Recompose();
-    m_doc->changed = 1;
 }
 
 void CVemoView::onContourTool()
@@ -214,9 +238,13 @@ void CVemoView::onContourTool()
         subLayer = currentLayer;
     }
     bool layersAdded = false;
-    if (!runContourTool(this, *owner, subLayer, &layersAdded))
+    // Separations and contour edits made in the tool are one step, taken
+    // whether the tool ends with its own button or is closed.
+    undo::Recorder step(*m_doc, QStringLiteral("布线"));
+    const bool ran = runContourTool(this, *owner, subLayer, &layersAdded);
+    step.commit();
+    if (!ran)
         return;
-    m_doc->changed = 1;
     Recompose();
     // The layer panels show the sub-layers the tool added.
     if (layersAdded)
@@ -229,19 +257,22 @@ void CVemoView::onLocalPatch()
         say(this, "没有选定操作图层!");
         return;
     }
+    undo::Recorder step(*m_doc, QStringLiteral("局部修补"));
     if (!phototools::runLocalPatch(this, *m_doc, *currentLayer))
         return;
+    step.commit();
     Recompose();
-    m_doc->changed = 1;
 }
 
 void CVemoView::onKeyTransparent()
 {
     if (!currentLayer)
         return;
-    KeyTransparent(-1, *currentLayer);
-    KeyTransparent(1, *currentLayer);
-    m_doc->changed = 1;
+    Layer& layer = *currentLayer;
+    undo::record(*m_doc, QStringLiteral("透明"), [&] {
+        KeyTransparent(-1, layer);
+        KeyTransparent(1, layer);
+    });
     Recompose();
 }
 
@@ -249,8 +280,8 @@ void CVemoView::onKeyBlue()
 {
     if (!currentLayer)
         return;
-    KeyBlue(*currentLayer);
-    m_doc->changed = 1;
+    Layer& layer = *currentLayer;
+    undo::record(*m_doc, QStringLiteral("抠蓝"), [&] { KeyBlue(layer); });
     Recompose();
 }
 
@@ -260,6 +291,11 @@ void CVemoView::onExportLayer(bool left)
         say(this, "必须先选定一个图层,才能导出！");
         return;
     }
+    // Asking for a file that could not be written would only waste the choice.
+    if ((left ? currentLayer->leftImage : currentLayer->rightImage).isNull()) {
+        say(this, left ? "该图层没有左图，无法导出！" : "该图层没有右图，无法导出！");
+        return;
+    }
     FileDialogSpec spec;
     spec.defaultSuffix = QStringLiteral("png");
     spec.initialName = currentLayer->name;
@@ -267,18 +303,25 @@ void CVemoView::onExportLayer(bool left)
     const QString path = prompter().saveFile(nullptr, spec);
     if (path.isEmpty() || !currentLayer)
         return;
-    const Layer& layer = *currentLayer;
-    const bool hasImage = !(left ? layer.leftImage : layer.rightImage).isNull();
-    // A missing image or an ending without an encoder writes nothing, as
-    // asked; a file that could not be written is said.
-    if (!saveLayerImage(path, left ? -1 : 1, layer) && hasImage && !mimeTypeForPath(path).isEmpty())
+    if (mimeTypeForPath(path).isEmpty()) {
+        prompter().message(this, QStringLiteral("不能导出文件：%1,不支持的文件格式！").arg(path));
+        return;
+    }
+    if (!saveLayerImage(path, left ? -1 : 1, *currentLayer)) {
         prompter().message(this, QString::fromUtf8(fileText::kSaveError));
+        return;
+    }
+    announceWritten(path);
 }
 
-static void reportExport(QWidget* owner, const exports::Result& result)
+static void reportExport(QWidget* owner, const exports::Result& result, const QString& path)
 {
-    if (!result.ok && !result.message.isEmpty())
+    if (result.ok)
+        announceWritten(path);
+    else if (!result.message.isEmpty())
         prompter().message(owner, result.message);
+    else
+        StatusNotice::instance().announce(QStringLiteral("导出已取消"));
 }
 
 static QString askJpegPath()
@@ -294,8 +337,15 @@ void CVemoView::onExportAnaglyph()
     const QString path = askJpegPath();
     if (path.isEmpty())
         return;
-    // The file shows what the red-cyan view shows.
-    reportExport(this, exports::exportAnaglyph(*m_doc, path, {}, anaglyph::preferredMethod()));
+    // The export renders on a worker from a copy, whatever happens to the
+    // project meanwhile; the file shows what the red-cyan view shows.
+    const std::shared_ptr<const CVemoDoc> project(snapshotForRendering(*m_doc));
+    const AnaglyphMethod method = anaglyph::preferredMethod();
+    const exports::Result result = exports::runWithProgress(this, QStringLiteral("正在导出红蓝图……"),
+        [project, path, method](const exports::Step& step) {
+            return exports::exportAnaglyph(*project, path, exports::stepsOf(step), method);
+        });
+    reportExport(this, result, path);
 }
 
 void CVemoView::onExportPair()
@@ -303,5 +353,10 @@ void CVemoView::onExportPair()
     const QString path = askJpegPath();
     if (path.isEmpty())
         return;
-    reportExport(this, exports::exportPair(*m_doc, path));
+    const std::shared_ptr<const CVemoDoc> project(snapshotForRendering(*m_doc));
+    const exports::Result result = exports::runWithProgress(this, QStringLiteral("正在导出对图……"),
+        [project, path](const exports::Step& step) {
+            return exports::exportPair(*project, path, exports::stepsOf(step));
+        });
+    reportExport(this, result, path);
 }

@@ -61,13 +61,15 @@ static bool inside(const QPointF& p, double ax, double ay, double aw, double ah)
 
 int HitHandle(const Layer& current, const QPointF& p, float zoom)
 {
-    const double s = 0.0625 / double(zoom);
+    const double u = double(kDpi) * double(zoom);
+    const double s = kHandlePixels / u, m = kHandleGrabPixels / u;
     const double x = current.x, y = current.y, w = current.width, h = current.height;
-    if (inside(p, x + w / 2 - s / 2, y + h, s, s))
+    auto onHandle = [&](double hx, double hy) { return inside(p, hx - m, hy - m, s + 2 * m, s + 2 * m); };
+    if (onHandle(x + w / 2 - s / 2, y + h))
         return Drag::Bottom;
-    if (inside(p, x + w, y + h, s, s))
+    if (onHandle(x + w, y + h))
         return Drag::Corner;
-    if (inside(p, x + w, y + h / 2 - s / 2, s, s))
+    if (onHandle(x + w, y + h / 2 - s / 2))
         return Drag::Right;
     return Drag::None;
 }
@@ -163,21 +165,28 @@ QRect selectionFrameRect(const Layer& layer, float zoom, int originX, int origin
 
 void DrawSelectionFrame(QImage& target, int left, int top, int width, int height)
 {
-    QImage overlay(width + 7, height + 7, QImage::Format_ARGB32);
-    if (overlay.isNull())
-        return;
-    overlay.fill(0);
-    {
-        QPainter p(&overlay);
-        p.setPen(QPen(QColor::fromRgba(0x80FF8080), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(0, 0, width, height);
-        p.drawRect(width / 2 - 3, height, 6, 6);
-        p.drawRect(width, height, 6, 6);
-        p.drawRect(width, height / 2 - 3, 6, 6);
-    }
     QPainter p(&target);
-    p.drawImage(QRect(left, top, width + 6, height + 6), overlay);
+    if (!p.isActive())
+        return;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    // A dark halo under a light line: the frame shows on light and on dark
+    // pictures alike.
+    p.setPen(QPen(QColor(0, 0, 0, 140), 3));
+    p.drawRect(left, top, width, height);
+    p.setPen(QPen(QColor::fromRgb(0xFF8080), 1));
+    p.drawRect(left, top, width, height);
+
+    const int hs = kHandlePixels;
+    const QRect handles[] = {
+        QRect(left + width / 2 - hs / 2, top + height, hs, hs),   // bottom: height
+        QRect(left + width, top + height, hs, hs),                // corner: both in proportion
+        QRect(left + width, top + height / 2 - hs / 2, hs, hs),   // right: width
+    };
+    p.setPen(QPen(QColor(0x40, 0x10, 0x10), 1));
+    p.setBrush(QColor::fromRgb(0xFF8080));
+    for (const QRect& r : handles)
+        p.drawRect(r.adjusted(0, 0, -1, -1));
 }
 
 } // namespace viewgeo

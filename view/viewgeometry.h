@@ -48,6 +48,12 @@ int zoomPercent(float zoom);
 
 QPointF clientToCanvas(const QPoint& client, float zoom, int originX, int originY);
 
+// The handles keep their size on screen at every zoom: kHandlePixels
+// square, hanging below and right of the frame, and they take a press
+// kHandleGrabPixels around them too.
+constexpr int kHandlePixels = 9;
+constexpr int kHandleGrabPixels = 3;
+
 // 4, 5 or 6 for the bottom, corner or right handle of the layer under the
 // canvas point, else 0.
 int HitHandle(const Layer& current, const QPointF& p, float zoom);
@@ -68,7 +74,8 @@ void ScaleAllLayers(CVemoDoc& doc, float a, float b);
 
 // The selection frame of a layer in client pixels (its unshifted rectangle).
 QRect selectionFrameRect(const Layer& layer, float zoom, int originX, int originY);
-// The layer frame and its three handles, light red at half opacity.
+// The layer frame and its three handles, in client (logical) pixels; a
+// target with a device pixel ratio gets them at that ratio, as sharp.
 void DrawSelectionFrame(QImage& target, int left, int top, int width, int height);
 
 } // namespace viewgeo

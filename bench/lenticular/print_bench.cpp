@@ -18,6 +18,7 @@
 #include "model/demo.h"
 #include "model/imaging.h"
 #include "model/vemodoc.h"
+#include "bench_args.h"
 #include "peak_memory.h"
 #include "view/render.h"
 #include "view/scaledraw.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv)
     // The demo project draws its title with a font.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    normalizeBenchmarkArgs(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,11 +2,18 @@
 // image blocks dominate both.
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QGuiApplication>
+
+#include <cstdlib>
+#include <map>
+#include <tuple>
 
 #include "model/imaging.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
+#include "bench_args.h"
 #include "peak_memory.h"
 
 namespace {
@@ -20,52 +27,132 @@ void fillProject(CVemoDoc& doc, int layers, int w, int h)
         for (int y = 0; y < h; ++y) {
             auto* row = reinterpret_cast<QRgb*>(l->leftImage.scanLine(y));
             for (int x = 0; x < w; ++x)
-                row[x] = qRgba((x + i * 31) & 255, (y * 3) & 255, (x ^ y) & 255, 255);
+                // Smooth shading with a little grain, as a photograph has.
+                row[x] = qRgba((x / 16 + i * 31 + (x * y % 7)) & 255, (y / 24 + (x * 13 + y) % 5) & 255,
+                               ((x + y) / 40 + i) & 255, 255);
         }
         doc.appendTopLayer(l);
     }
 }
 
-void BM_SaveProject(benchmark::State& state)
+QByteArray projectBytes(const CVemoDoc& doc)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    writeProject(doc, &out);
+    return bytes;
+}
+
+// The project of the given size, encoded once for all the benchmarks.
+const QByteArray& savedProject(int layers, int w, int h)
+{
+    static std::map<std::tuple<int, int, int>, QByteArray> cache;
+    QByteArray& bytes = cache[{layers, w, h}];
+    if (bytes.isEmpty()) {
+        CVemoDoc doc;
+        fillProject(doc, layers, w, h);
+        bytes = projectBytes(doc);
+    }
+    return bytes;
+}
+
+// Every picture new: what an import or a first save costs.
+void BM_SaveNewPictures(benchmark::State& state)
 {
     CVemoDoc doc;
-    fillProject(doc, 5, int(state.range(0)), int(state.range(1)));
+    fillProject(doc, int(state.range(0)), int(state.range(1)), int(state.range(2)));
     for (auto _ : state) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        benchmark::DoNotOptimize(writeProject(doc, &buffer));
-        state.counters["file_MiB"] = bytes.size() / 1048576.0;
+        state.PauseTiming();
+        doc.forEachLayer([](Layer* l) { l->leftEncoded = {}; });
+        state.ResumeTiming();
+        state.counters["file_MiB"] = projectBytes(doc).size() / 1048576.0;
     }
     reportPeakMemory(state);
 }
 
 void BM_LoadProject(benchmark::State& state)
 {
-    CVemoDoc doc;
-    fillProject(doc, 5, int(state.range(0)), int(state.range(1)));
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    writeProject(doc, &out);
+    const QByteArray& bytes = savedProject(int(state.range(0)), int(state.range(1)), int(state.range(2)));
     for (auto _ : state) {
-        QBuffer in(&bytes);
+        QBuffer in;
+        in.setData(bytes);
         in.open(QIODevice::ReadOnly);
         CVemoDoc loaded;
         benchmark::DoNotOptimize(loadProject(loaded, &in).complete);
     }
+    state.counters["file_MiB"] = bytes.size() / 1048576.0;
     reportPeakMemory(state);
+}
+
+// Load and save again, nothing changed: compare with BM_LoadProject.
+void BM_LoadAndSaveUnchanged(benchmark::State& state)
+{
+    const QByteArray& bytes = savedProject(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+    for (auto _ : state) {
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        CVemoDoc loaded;
+        loadProject(loaded, &in);
+        if (projectBytes(loaded) != bytes)
+            state.SkipWithError("saved bytes differ");
+    }
+    reportPeakMemory(state);
+}
+
+// What info reads: the pictures' headers only.
+void BM_ReadSizesOnly(benchmark::State& state)
+{
+    const QByteArray& bytes = savedProject(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+    for (auto _ : state) {
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        CVemoDoc loaded;
+        benchmark::DoNotOptimize(loadProject(loaded, &in, LoadPictures::SizesOnly).complete);
+    }
+    reportPeakMemory(state);
+}
+
+// ImageMagick encoding the same pictures as PNG, one process per picture,
+// its peak memory taken by /usr/bin/time.
+void BM_ImageMagickPng(benchmark::State& state)
+{
+    CVemoDoc doc;
+    fillProject(doc, 1, int(state.range(1)), int(state.range(2)));
+    QTemporaryDir dir;
+    const QString raw = dir.filePath(QStringLiteral("p.bgra"));
+    QFile file(raw);
+    file.open(QIODevice::WriteOnly);
+    file.write(reinterpret_cast<const char*>(doc.firstLayer->leftImage.constBits()), doc.firstLayer->leftImage.sizeInBytes());
+    file.close();
+    const QByteArray command = QStringLiteral("/usr/bin/time -f %M -o %1/peak convert -size %2x%3 -depth 8 BGRA:%4 %1/p.png")
+                                   .arg(dir.path()).arg(state.range(1)).arg(state.range(2)).arg(raw).toUtf8();
+    for (auto _ : state)
+        for (int i = 0; i < state.range(0); ++i)
+            if (std::system(command.constData()) != 0)
+                state.SkipWithError("convert failed");
+    QFile peak(dir.filePath(QStringLiteral("peak")));
+    if (peak.open(QIODevice::ReadOnly))
+        state.counters["convert_peak_MiB"] = peak.readAll().trimmed().toDouble() / 1024.0;
 }
 
 } // namespace
 
-BENCHMARK(BM_SaveProject)->Args({1800, 2700})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadProject)->Args({1800, 2700})->Unit(benchmark::kMillisecond);
+// Three photo-sized pictures of 4000 x 6000.
+#define BIG Args({3, 4000, 6000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
+BENCHMARK(BM_SaveNewPictures)->BIG;
+BENCHMARK(BM_LoadProject)->BIG;
+BENCHMARK(BM_LoadAndSaveUnchanged)->BIG;
+BENCHMARK(BM_ReadSizesOnly)->BIG;
+BENCHMARK(BM_ImageMagickPng)->BIG;
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    normalizeBenchmarkArgs(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

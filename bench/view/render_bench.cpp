@@ -4,7 +4,9 @@
 // working from the same two view images. Run one benchmark per process
 // (--benchmark_filter) for a peak memory that belongs to it alone.
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QPainter>
 
 #include <cstdlib>
@@ -119,6 +121,14 @@ struct Views {
     QString left, right;
 };
 
+// The raw pictures the file benchmarks read and write, in a folder of
+// their own that goes away with the program.
+QString scratchPath(const QString& name)
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vemo_bench_XXXXXX"));
+    return dir.filePath(name);
+}
+
 const Views& views(int canvas)
 {
     static Views cached[2];
@@ -129,7 +139,7 @@ const Views& views(int canvas)
     QString message;
     for (bool showLeft : {true, false}) {
         const QImage picture = exports::viewPicture(doc, showLeft, 150, &message);
-        const QString path = QStringLiteral("/tmp/vemo_bench_%1_%2.bgra").arg(canvas).arg(showLeft ? "left" : "right");
+        const QString path = scratchPath(QStringLiteral("%1_%2.bgra").arg(canvas).arg(showLeft ? "left" : "right"));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes());
@@ -152,7 +162,7 @@ QImage readRaw(const QString& path, int w, int h)
 void BM_AnaglyphCombineFiles(benchmark::State& state)
 {
     const Views& v = views(int(state.range(0)));
-    const QString out = QStringLiteral("/tmp/vemo_bench_out.bgra");
+    const QString out = scratchPath(QStringLiteral("out.bgra"));
     for (auto _ : state) {
         QImage left = readRaw(v.left, v.width, v.height);
         const QImage right = readRaw(v.right, v.width, v.height);
@@ -175,11 +185,11 @@ void BM_ImageMagickStereo(benchmark::State& state)
     // composite -stereo: red from the left view, green and blue from the
     // right one. /usr/bin/time records its peak memory: a forked child
     // would report ours.
-    const QString peakFile = QStringLiteral("/tmp/vemo_bench_im.peak");
+    const QString peakFile = scratchPath(QStringLiteral("im.peak"));
     const QByteArray command =
         QStringLiteral("/usr/bin/time -f %M -o %1 composite -size %2 -depth 8 -stereo +0+0 BGRA:%3 BGRA:%4 "
-                       "BGRA:/tmp/vemo_bench_im.bgra")
-            .arg(peakFile, size, v.right, v.left)
+                       "BGRA:%5")
+            .arg(peakFile, size, v.right, v.left, scratchPath(QStringLiteral("im.bgra")))
             .toUtf8();
     for (auto _ : state) {
         if (std::system(command.constData()) != 0) {

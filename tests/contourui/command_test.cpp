@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QUndoStack>
 
 #include "app/commandids.h"
 #include "contour/cabling.h"
@@ -50,9 +51,9 @@ TEST(ContourToolCommand, OpensOnTheSelectedLayerOrOnTheOwnerOfACutOut)
     EXPECT_EQ(h.prompter.owner, top);
     EXPECT_EQ(h.prompter.subLayer, nullptr);
     EXPECT_EQ(h.prompter.entries().last().title, QStringLiteral("布线操作窗口"));
-    EXPECT_EQ(h.doc.changed, 1);
+    // Closed without a change, the project is not marked.
+    EXPECT_EQ(h.doc.changed, 0);
 
-    h.doc.changed = 0;
     h.view.setCurrentLayer(cut);
     h.view.OnCommand(cmd::ContourTool);
     EXPECT_EQ(h.prompter.opened, 2);
@@ -120,4 +121,12 @@ TEST(ContourToolCommand, AnnouncesTheViewWhenASubLayerWasAdded)
     EXPECT_EQ(top->firstChild->name, QStringLiteral("B"));
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(doc.changed, 1);
+    // The separation is one step: undone, the owner has no sub-layer.
+    EXPECT_EQ(doc.undoStack()->undoText(), QStringLiteral("布线"));
+    doc.undoStack()->undo();
+    EXPECT_EQ(top->firstChild, nullptr);
+    EXPECT_EQ(doc.changed, 0);
+    doc.undoStack()->redo();
+    ASSERT_TRUE(top->firstChild);
+    EXPECT_EQ(top->firstChild->name, QStringLiteral("B"));
 }

@@ -64,7 +64,7 @@ TEST(Startup, WithoutArgumentsOneNewProject)
     CVemoDoc* doc = h.docs()->documents().first();
     EXPECT_EQ(doc->projectName, QStringLiteral("新项目"));
     EXPECT_EQ(h.docs()->titleOf(doc), QStringLiteral("新项目"));
-    EXPECT_EQ(h.frame()->mdiArea()->subWindowList().first()->windowTitle(), QStringLiteral("新项目"));
+    EXPECT_EQ(h.frame()->mdiArea()->subWindowList().first()->windowTitle(), QStringLiteral("新项目[*]"));
     EXPECT_EQ(h.frame()->currentMenu(), 129);
     EXPECT_EQ(menuTitles(h.frame()), (QStringList{"文件(&F)", "编辑(&E)", "视图(&V)", "工具", "窗口(&W)", "帮助(&H)"}));
     EXPECT_TRUE(h.frame()->layerBar()->isVisible());
@@ -82,7 +82,7 @@ TEST(Startup, WithAProjectPathOpensIt)
     CVemoDoc* doc = h.docs()->documents().first();
     EXPECT_EQ(doc->topLayerCount(), 3);
     EXPECT_EQ(doc->projectName, QStringLiteral("tall.vmx"));
-    EXPECT_EQ(h.frame()->mdiArea()->subWindowList().first()->windowTitle(), QStringLiteral("tall.vmx"));
+    EXPECT_EQ(h.frame()->mdiArea()->subWindowList().first()->windowTitle(), QStringLiteral("tall.vmx[*]"));
     CVemoView* view = h.docs()->firstView(doc);
     EXPECT_FLOAT_EQ(view->zoom, 0.8f);   // a canvas taller than 8 inches is shown smaller
     view->finishRendering();
@@ -242,14 +242,14 @@ TEST(Windows, NewWindowShowsTheSameProjectTwice)
     QStringList titles;
     for (QMdiSubWindow* w : h.frame()->mdiArea()->subWindowList())
         titles << w->windowTitle();
-    EXPECT_EQ(titles, (QStringList{"新项目:1", "新项目:2"}));
+    EXPECT_EQ(titles, (QStringList{"新项目:1[*]", "新项目:2[*]"}));
     // Closing one of two windows asks nothing even when changed.
     doc->changed = 1;
     h.frame()->mdiArea()->subWindowList().last()->close();
     settle();
     EXPECT_EQ(h.windowCount(), 1);
     EXPECT_TRUE(h.prompter.questions().isEmpty());
-    EXPECT_EQ(h.frame()->mdiArea()->subWindowList().first()->windowTitle(), QStringLiteral("新项目"));
+    EXPECT_EQ(h.frame()->mdiArea()->subWindowList().first()->windowTitle(), QStringLiteral("新项目[*]"));
     h.frame()->onCommand(cmd::Tile);
     h.frame()->onCommand(cmd::Cascade);
 }
@@ -285,7 +285,7 @@ TEST(Drops, OnTheFrameAreRoutedByType)
     EXPECT_EQ(view->document()->topLayerCount(), before + 1);
     EXPECT_EQ(view->document()->lastLayer->name, QStringLiteral("from template"));
     EXPECT_GE(rebuilt.count(), 1);
-    EXPECT_EQ(view->document()->changed, 0);
+    EXPECT_EQ(view->document()->changed, 1);
     clearRecent();
 }
 

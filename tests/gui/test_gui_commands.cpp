@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -10,14 +13,38 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "app/commandids.h"
+#include "app/statusnotice.h"
 #include "fixtures.h"
 #include "guiharness.h"
 #include "model/projectfile.h"
+#include "view/exportprogress.h"
 #include "stereo/pairalign.h"
 #include "view/importservice.h"
 
 namespace {
+
+// What the commands announced for the status bar.
+struct Announced {
+    QStringList texts;
+    QMetaObject::Connection connection;
+    Announced()
+    {
+        connection = QObject::connect(&StatusNotice::instance(), &StatusNotice::announced,
+                                      [this](const QString& t) { texts << t; });
+    }
+    ~Announced() { QObject::disconnect(connection); }
+};
+
+QString writtenNotice(const QString& path)
+{
+    return QStringLiteral("已保存到 ") + QDir::toNativeSeparators(path);
+}
 
 struct CommandView : ViewHarness {
     Layer* select(Layer* l)
@@ -58,9 +85,9 @@ TEST(DeleteCommand, OwnersGoOnlyAfterTheirSubLayers)
     EXPECT_EQ(h.doc.firstLayer, nullptr);
     EXPECT_EQ(h.doc.lastLayer, nullptr);
     EXPECT_EQ(removing.count(), 3);
-    // An empty project is a black picture and is not marked changed.
+    // An empty project is a black picture; the deletions mark the project changed.
     EXPECT_EQ(h.view->composite.pixel(100, 100), 0xFF000000u);
-    EXPECT_EQ(h.doc.changed, 0);
+    EXPECT_EQ(h.doc.changed, 1);
     EXPECT_TRUE(h.said().isEmpty());
 
     h.command(cmd::DeleteLayer);   // nothing selected: nothing happens
@@ -110,7 +137,7 @@ TEST(SwapCommand, TwiceGivesBackTheImages)
     h.command(cmd::SwapLeftRight);
     EXPECT_EQ(pair->leftImage, a);
     EXPECT_EQ(pair->rightImage, b);
-    EXPECT_EQ(h.doc.changed, 0);
+    EXPECT_EQ(h.doc.changed, 1);
 }
 
 TEST(ExtendCommand, WidensThePictureAroundItsPlace)
@@ -129,7 +156,7 @@ TEST(ExtendCommand, WidensThePictureAroundItsPlace)
     EXPECT_FLOAT_EQ(l->y, 0.875f);
     EXPECT_FLOAT_EQ(l->width, 6.0f);
     EXPECT_FLOAT_EQ(l->height, 2.75f);
-    EXPECT_EQ(h.doc.changed, 0);
+    EXPECT_EQ(h.doc.changed, 1);
 
     h.prompter.clear();
     h.select(s);
@@ -148,7 +175,7 @@ TEST(SplitCommand, MakesAPairAndAnnouncesTheView)
     EXPECT_FLOAT_EQ(l->width, 6.0f);
     EXPECT_EQ(l->kind, 1);
     EXPECT_EQ(active.count(), 1);
-    EXPECT_EQ(h.doc.changed, 0);
+    EXPECT_EQ(h.doc.changed, 1);
 
     h.command(cmd::SplitPair);
     EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("右图已经存在！"));
@@ -253,7 +280,7 @@ TEST(KeyingCommands, BlueKeyingRemovesBlueAndKeepsGrey)
     EXPECT_EQ(h.doc.changed, 1);
 }
 
-TEST(ViewModes, RightViewShiftsByDepthAndTheAnaglyphIsOneOff)
+TEST(ViewModes, RightViewShiftsByDepthAndTheAnaglyphIsAModeOfItsOwn)
 {
     CommandView h;
     Layer* l = addTop(h.doc, "a", {1, 1, 1, 1}, solidImage(8, 8, 0xFFFFFFFF));
@@ -271,11 +298,24 @@ TEST(ViewModes, RightViewShiftsByDepthAndTheAnaglyphIsOneOff)
     EXPECT_EQ(h.view->composite.pixel(int(1.1 * 72), 100), 0xFFFF0000u);
     EXPECT_EQ(h.view->composite.pixel(int(1.8 * 72), 100), 0xFFFFFFFFu);
     EXPECT_EQ(h.view->composite.pixel(int(1.7 * 72) + 30, 100), 0xFF00FFFFu);
-    // Selecting only repaints: the anaglyph stays until the next rendering.
+    // Selecting repaints, any later rendering renders the red-cyan view again.
     h.view->setCurrentLayer(l);
     EXPECT_EQ(h.view->composite.pixel(int(1.1 * 72), 100), 0xFFFF0000u);
+    h.view->Recompose();
+    h.view->finishRendering();
+    EXPECT_EQ(h.view->viewMode(), CVemoView::AnaglyphMode);
+    EXPECT_EQ(h.view->composite.pixel(int(1.1 * 72), 100), 0xFFFF0000u);
     h.command(cmd::LeftView);
+    EXPECT_EQ(h.view->viewMode(), CVemoView::LeftMode);
     EXPECT_EQ(h.view->composite.pixel(int(1.1 * 72), 100), 0xFFFFFFFFu);
+
+    // Deleting the last layer in the red-cyan view leaves no trace of it.
+    h.command(cmd::AnaglyphView);
+    h.select(l);
+    h.command(cmd::DeleteLayer);
+    h.view->finishRendering();
+    EXPECT_EQ(h.view->viewMode(), CVemoView::AnaglyphMode);
+    EXPECT_EQ(h.view->composite.pixel(int(1.1 * 72), 100), 0xFF000000u);
 }
 
 TEST(ViewModes, AnaglyphOfAnEmptyProjectLeavesThePicture)
@@ -290,6 +330,7 @@ TEST(ViewModes, AnaglyphOfAnEmptyProjectLeavesThePicture)
 TEST(ExportCommands, AnaglyphAndPairOfTheWholeCanvas)
 {
     CommandView h;
+    Announced announced;
     QTemporaryDir dir;
     addTop(h.doc, "a", {0, 0, 6, 9}, solidImage(6, 9, 0xFFFFFFFF));
     h.command(cmd::RightView);
@@ -297,6 +338,7 @@ TEST(ExportCommands, AnaglyphAndPairOfTheWholeCanvas)
     const QString anaglyph = dir.filePath(QStringLiteral("rc.jpg"));
     h.prompter.answerSave(anaglyph);
     h.command(cmd::ExportAnaglyph);
+    EXPECT_EQ(announced.texts, QStringList{writtenNotice(anaglyph)});
     EXPECT_EQ(h.prompter.entries().last().spec.defaultSuffix, QStringLiteral(".jpg"));
     EXPECT_EQ(h.prompter.entries().last().spec.filter, QStringLiteral("图形文件(*.jpg)|*.jpg|"));
     QImageReader rc(anaglyph);
@@ -309,17 +351,61 @@ TEST(ExportCommands, AnaglyphAndPairOfTheWholeCanvas)
     QImageReader pr(pair);
     EXPECT_EQ(pr.size(), QSize(3600, 2700));
     EXPECT_EQ(h.view->showLeft, 0);   // the view keeps its mode
+    EXPECT_EQ(announced.texts.last(), writtenNotice(pair));
+
+    // A file that cannot be written is said, and not announced as written.
+    h.prompter.answerSave(dir.filePath(QStringLiteral("missing/rc.jpg")));
+    h.command(cmd::ExportAnaglyph);
+    EXPECT_EQ(h.prompter.messages().size(), 1);
+    EXPECT_EQ(announced.texts.size(), 2);
+    h.prompter.clear();
 
     // Cancelling writes nothing; the exports need no selection.
     h.command(cmd::ExportAnaglyph);
     EXPECT_TRUE(h.prompter.messages().isEmpty());
+    EXPECT_EQ(announced.texts.size(), 2);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(h.doc.changed, 0);
+}
+
+TEST(ExportCommands, ALongExportShowsItsProgressAndStopsWhenCancelled)
+{
+    // A job that would run for ever unless told to stop.
+    std::atomic<int> furthest{0};
+    auto endless = [&](const exports::Step& step) {
+        for (int i = 0;; i = (i + 1) % 100) {
+            if (!step(i))
+                return exports::Result{};
+            furthest = std::max(furthest.load(), i);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    int shownValue = -1;
+    QTimer::singleShot(300, [&] {
+        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("exportProgress"));
+        shownValue = dialog->value();
+        dialog->cancel();
+    });
+    const exports::Result result = exports::runWithProgress(nullptr, QStringLiteral("正在导出……"), endless);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.message.isEmpty());   // stopped by the user, nothing to say
+    EXPECT_GT(shownValue, 0);
+    EXPECT_GT(furthest.load(), 0);
+
+    // A job that ends on its own hands its result back as it is.
+    const exports::Result failed = exports::runWithProgress(nullptr, QString(), [](const exports::Step& step) {
+        step(50);
+        return exports::Result{false, QStringLiteral("内存不足！")};
+    });
+    EXPECT_EQ(failed.message, QStringLiteral("内存不足！"));
 }
 
 TEST(ExportCommands, LayerImagesAreWrittenAsChosen)
 {
     CommandView h;
+    Announced announced;
     QTemporaryDir dir;
     h.command(cmd::ExportLeft);
     EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("必须先选定一个图层,才能导出！"));
@@ -339,18 +425,27 @@ TEST(ExportCommands, LayerImagesAreWrittenAsChosen)
     ASSERT_FALSE(back.isNull());
     EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), left);
     EXPECT_EQ(QImageReader(path).format(), "png");
+    EXPECT_EQ(announced.texts, QStringList{writtenNotice(path)});
 
-    // A layer without a right image: the dialog opens, nothing is written.
-    const QString right = dir.filePath(QStringLiteral("right.png"));
-    h.prompter.answerSave(right);
+    // A layer without a right image says so before any file is chosen.
+    const int dialogs = h.prompter.count(ScriptedPrompter::Kind::Save);
     h.command(cmd::ExportRight);
-    EXPECT_FALSE(QFile::exists(right));
-    EXPECT_EQ(h.prompter.messages().size(), 1);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("该图层没有右图，无法导出！"));
+    EXPECT_EQ(h.prompter.count(ScriptedPrompter::Kind::Save), dialogs);
+    EXPECT_EQ(h.prompter.messages().size(), 2);
 
     // Cancelling writes nothing either.
     h.command(cmd::ExportLeft);
     EXPECT_EQ(h.prompter.unexpected(), 1);
-    EXPECT_EQ(h.prompter.messages().size(), 1);
+    EXPECT_EQ(h.prompter.messages().size(), 2);
+
+    // An ending no encoder takes is said rather than silently skipped.
+    const QString gif = dir.filePath(QStringLiteral("left.gif"));
+    h.prompter.answerSave(gif);
+    h.command(cmd::ExportLeft);
+    EXPECT_FALSE(QFile::exists(gif));
+    EXPECT_TRUE(h.prompter.lastMessage().contains(QStringLiteral("不支持的文件格式")));
+    EXPECT_EQ(announced.texts.size(), 1);
 
     // A folder that does not exist is reported.
     h.prompter.answerSave(dir.filePath(QStringLiteral("missing/left.png")));
@@ -381,7 +476,7 @@ TEST(ImportCommands, TemplatesAreAppendedAndSelectionsChecked)
     EXPECT_EQ(h.doc.lastLayer->name, QStringLiteral("C"));
     EXPECT_EQ(h.doc.lastLayer->firstChild->name, QStringLiteral("D"));
     EXPECT_EQ(rebuilt.count(), 1);
-    EXPECT_EQ(h.doc.changed, 0);
+    EXPECT_EQ(h.doc.changed, 1);
     EXPECT_FLOAT_EQ(h.doc.canvasWidth, 6.0f);   // a template carries no canvas
 
     // A project offered as a template is refused with the version message.
@@ -406,7 +501,7 @@ TEST(ImportCommands, TemplatesAreAppendedAndSelectionsChecked)
     EXPECT_EQ(h.doc.firstLayer->name, QStringLiteral("l.png"));
     EXPECT_EQ(h.doc.firstLayer->kind, 2);
     EXPECT_FALSE(h.doc.firstLayer->rightImage.isNull());
-    EXPECT_EQ(h.doc.changed, 0);
+    EXPECT_EQ(h.doc.changed, 1);
 
     h.prompter.clear();
     h.command(cmd::ImportRight);

@@ -62,13 +62,19 @@ TEST(Hits, HandlesAreTestedBottomCornerRight)
 {
     Layer l;
     l.x = 1, l.y = 1, l.width = 2, l.height = 1;
-    const double s = 0.0625;
     EXPECT_EQ(HitHandle(l, {2.0, 2.0}, 1.0f), Drag::Bottom);
     EXPECT_EQ(HitHandle(l, {3.0, 2.0}, 1.0f), Drag::Corner);
     EXPECT_EQ(HitHandle(l, {3.0, 1.5}, 1.0f), Drag::Right);
-    EXPECT_EQ(HitHandle(l, {3.0 + s, 1.5}, 1.0f), Drag::None);   // the far edge is outside
-    EXPECT_EQ(HitHandle(l, {3.0 + s / 2, 1.5}, 2.0f), Drag::None); // handles shrink with the zoom
-    EXPECT_EQ(HitHandle(l, {3.0 + s / 4, 1.5}, 2.0f), Drag::Right);
+    // The handles keep their screen size, 9 pixels and 3 around them, at
+    // every zoom: in inches they shrink as the zoom grows.
+    for (float zoom : {0.25f, 1.0f, 2.0f, 8.0f}) {
+        const double px = 1.0 / (72.0 * zoom);
+        EXPECT_EQ(HitHandle(l, {3.0 + 11 * px, 1.5}, zoom), Drag::Right) << zoom;
+        EXPECT_EQ(HitHandle(l, {3.0 + 12.5 * px, 1.5}, zoom), Drag::None) << zoom;
+        EXPECT_EQ(HitHandle(l, {3.0 - 2.5 * px, 1.5}, zoom), Drag::Right) << zoom;   // a little inside the frame too
+        EXPECT_EQ(HitHandle(l, {2.0, 2.0 + 11 * px}, zoom), Drag::Bottom) << zoom;
+        EXPECT_EQ(HitHandle(l, {3.0 + 11 * px, 2.0 + 11 * px}, zoom), Drag::Corner) << zoom;
+    }
 }
 
 TEST(Hits, TopmostDrawnLayerWinsAndHiddenOwnersShowTheirSubLayers)
@@ -190,10 +196,21 @@ TEST(Frame, RectangleRoundsAndHandlesLieOutside)
     EXPECT_TRUE(anyLit(QRect(10 + 97, 20 + 101, 5, 5)));     // bottom handle
     EXPECT_FALSE(anyLit(QRect(10 + 201, 20 + 20, 5, 20)));   // beside the frame, between handles
     EXPECT_FALSE(lit(9, 19));
-    // Half-opaque light red over black.
-    const QRgb c = target.pixel(100, 20);
-    EXPECT_NEAR(qRed(c), 128, 3);
-    EXPECT_NEAR(qGreen(c), 64, 3);
+    // Opaque light red on the line, a dark halo either side of it.
+    EXPECT_EQ(target.pixel(100, 20), 0xFFFF8080u);
+    target.fill(0xFFFFFFFF);
+    DrawSelectionFrame(target, 10, 20, 200, 100);
+    EXPECT_LT(qGreen(target.pixel(100, 19)), 160);   // visible on white too
+    EXPECT_LT(qGreen(target.pixel(100, 21)), 160);
+
+    // On a screen of twice the density everything doubles, sharp.
+    QImage dense(800, 600, QImage::Format_ARGB32);
+    dense.setDevicePixelRatio(2);
+    dense.fill(0xFF000000);
+    DrawSelectionFrame(dense, 10, 20, 200, 100);
+    EXPECT_EQ(dense.pixel(200, 40), 0xFFFF8080u);   // the top edge at device row 40
+    EXPECT_TRUE(qRed(dense.pixel(2 * 210 + 9, 2 * 120 + 9)) > 0);   // inside the corner handle
+    EXPECT_EQ(dense.pixel(200, 100), 0xFF000000u);
 }
 
 TEST(Edit, FitToGratingFillsTheCanvasHeight)

@@ -40,6 +40,19 @@ TEST(CliInterlace, WritesThePrintAndAsksBeforeBlurring)
     const TiffRead read = readTiff(tif);
     EXPECT_EQ(read.image.size(), QSize(600, 900));
     EXPECT_FLOAT_EQ(read.xres, 200);
+    EXPECT_EQ(read.compression, COMPRESSION_ADOBE_DEFLATE);
+
+    // The codec of a TIFF may be chosen; it reads back as the same picture.
+    const QString lzw = dir.filePath("seq-lzw.tif");
+    const CliResult withLzw = runCli({"interlace", demo, "--dpi", "200", "--lpi", "40", "--mode", "sequence", "--size",
+                                      "3x4.5", "--horizontal", "--compression", "lzw", "-o", lzw});
+    ASSERT_EQ(withLzw.exitCode, 0) << withLzw.err.toStdString();
+    const TiffRead readLzw = readTiff(lzw);
+    EXPECT_EQ(readLzw.compression, COMPRESSION_LZW);
+    EXPECT_EQ(readLzw.image, read.image);
+    EXPECT_NE(runCli({"interlace", demo, "--dpi", "200", "--compression", "zip", "-o", tif}).exitCode, 0);
+    EXPECT_NE(runCli({"interlace", demo, "--dpi", "300", "--yes", "--compression", "lzw", "-o", out}).exitCode, 0)
+        << "a codec is for TIFF files only";
 
     EXPECT_NE(runCli({"interlace", demo, "--dpi", "300", "--frames", "61", "-o", out}).exitCode, 0);
     EXPECT_NE(runCli({"interlace", demo, "--dpi", "300", "-o", dir.filePath("x.png")}).exitCode, 0);

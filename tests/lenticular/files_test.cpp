@@ -58,17 +58,32 @@ protected:
     QImage expected;
 };
 
-TEST_F(FilesTest, TiffHoldsThePictureLzwInStripsWithItsResolution)
+TEST_F(FilesTest, TiffHoldsThePictureInStripsWithItsResolutionInEveryCodec)
 {
-    for (bool big : {false, true}) {
-        const QString path = dir.filePath(big ? "big.tif" : "print.tif");
+    struct Case {
+        const char* file;
+        bool big;
+        TiffCompression codec;
+        uint16_t tag;
+    };
+    const Case cases[] = {
+        {"print.tif", false, TiffCompression::Deflate, COMPRESSION_ADOBE_DEFLATE},
+        {"big.tif", true, TiffCompression::Deflate, COMPRESSION_ADOBE_DEFLATE},
+        {"lzw.tif", false, TiffCompression::Lzw, COMPRESSION_LZW},
+        {"biglzw.tif", true, TiffCompression::Lzw, COMPRESSION_LZW},
+        {"raw.tif", false, TiffCompression::None, COMPRESSION_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(c.file);
         TiffOptions options;
-        options.forceBigTiff = big;
+        options.forceBigTiff = c.big;
+        options.compression = c.codec;
         const PrintResult result = write(path, nullptr, &options);
         ASSERT_TRUE(result.ok()) << result.message.toStdString();
         const TiffRead r = readTiff(path);
-        EXPECT_EQ(r.big, big);
-        EXPECT_EQ(r.compression, COMPRESSION_LZW);
+        EXPECT_EQ(r.big, c.big);
+        EXPECT_EQ(r.compression, c.tag);
         EXPECT_EQ(r.unit, RESUNIT_INCH);
         EXPECT_FLOAT_EQ(r.xres, 300);
         EXPECT_FLOAT_EQ(r.yres, 300);
@@ -76,7 +91,9 @@ TEST_F(FilesTest, TiffHoldsThePictureLzwInStripsWithItsResolution)
         EXPECT_LT(r.rowsPerStrip, 675u);   // several strips, not one block
         EXPECT_EQ(r.image, expected);
     }
-    EXPECT_EQ(entries(), (QStringList{"big.tif", "print.tif"})) << entries().join(' ').toStdString();
+    EXPECT_EQ(TiffOptions().compression, TiffCompression::Deflate);
+    EXPECT_EQ(entries(), (QStringList{"big.tif", "biglzw.tif", "lzw.tif", "print.tif", "raw.tif"}))
+        << entries().join(' ').toStdString();
 }
 
 TEST(TiffSink, StripsMadeTogetherAndApartReadBackInOrder)

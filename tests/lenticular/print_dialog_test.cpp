@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include "model/vemodoc.h"
 #include "print/previewdlg.h"
 #include "tests/contour/contourfixture.h"
+#include "tests/lenticular/tiffread.h"
 #include "tests/view/testlayers.h"
 
 using namespace lenticular;
@@ -243,6 +245,21 @@ TEST_F(PrintDialogTest, TooFewDotsPerLensAsksFirst)
     EXPECT_EQ(prompts.questions().size(), 1);
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(readTiff(file).compression, COMPRESSION_ADOBE_DEFLATE);
+}
+
+TEST_F(PrintDialogTest, TheChosenTiffCodecIsTheFilesCodec)
+{
+    ScriptedPrompter prompts;
+    auto d = dialog(150, dir.filePath("p.pdf"));
+    child<QSpinBox>(*d, "frameCount")->setValue(8);
+    auto* codec = child<QComboBox>(*d, "tiffCompression");
+    codec->setCurrentIndex(codec->findText(QStringLiteral("LZW")));
+    const QString file = dir.filePath("lzw.tif");
+    prompts.answerSave(file);
+    QTest::mouseClick(child<QPushButton>(*d, "printToFile"), Qt::LeftButton);
+    ASSERT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(readTiff(file).compression, COMPRESSION_LZW);
 }
 
 TEST_F(PrintDialogTest, CancellingTheProgressLeavesNoFile)

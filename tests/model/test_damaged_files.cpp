@@ -71,7 +71,8 @@ TEST(DamagedProject, TruncationKeepsSettingsAndWholeLayers)
     for (int cut = 0; cut <= bytes.size(); ++cut) {
         CVemoDoc loaded;
         const LoadResult r = loadBytes(loaded, bytes.left(cut));
-        EXPECT_TRUE(r.opened);
+        // A file cut inside its settings has nothing to show: no window.
+        EXPECT_EQ(r.opened, cut >= 24) << "cut at " << cut;
         int whole = 0;
         while (whole < int(ends.size()) && ends[whole] <= cut)
             ++whole;
@@ -103,7 +104,10 @@ TEST(DamagedProject, RandomByteFlipsNeverCrash)
             damaged[int(random() % damaged.size())] = char(random());
         CVemoDoc loaded;
         const LoadResult r = loadBytes(loaded, damaged);
-        EXPECT_TRUE(r.opened);
+        // A refused file keeps nothing: a flip in the magic or the settings,
+        // or in a picture's header claiming a size past the pixel budget.
+        if (!r.opened)
+            EXPECT_EQ(loaded.firstLayer, nullptr);
         // Whatever was kept is a consistent tree.
         for (Layer* top = loaded.firstLayer; top; top = top->next) {
             if (top->next)
@@ -180,13 +184,13 @@ TEST(DamagedProject, ContourLinksThatShareOrLoopAreRefused)
     }
 }
 
-TEST(DamagedProject, WrongMagicKeepsAnEmptyDefaultProject)
+TEST(DamagedProject, WrongMagicIsRefusedAndReadsNothing)
 {
     CVemoDoc doc;
     QByteArray bytes = header();
     bytes[4] = '2';
     const LoadResult r = loadBytes(doc, bytes + name("A"));
-    EXPECT_TRUE(r.opened);
+    EXPECT_FALSE(r.opened);
     EXPECT_EQ(r.message, QStringLiteral("文件打开错误，不支持的版本！"));
     EXPECT_EQ(doc.firstLayer, nullptr);
     EXPECT_FLOAT_EQ(doc.canvasWidth, 6.0f);

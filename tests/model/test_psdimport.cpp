@@ -95,10 +95,32 @@ TEST_F(PsdImport, RefusalNamesTheReadersCode)
     CVemoDoc doc;
     QString message;
     EXPECT_FALSE(importPsd(doc, file("notes.psd"), &message));
-    EXPECT_EQ(message, QStringLiteral("Psd文件打开失败,错误号-10"));
+    EXPECT_EQ(message, QStringLiteral("Psd文件打开失败,错误号-10（不是PSD文件或不支持的颜色模式）"));
     EXPECT_EQ(doc.firstLayer, nullptr);
     EXPECT_FALSE(importPsd(doc, file("missing.psd"), &message));
-    EXPECT_EQ(message, QStringLiteral("Psd文件打开失败,错误号-2"));
+    EXPECT_EQ(message, QStringLiteral("Psd文件打开失败,错误号-2（无法打开文件）"));
+}
+
+TEST_F(PsdImport, DamagedLayersImportEmptyAndAreNamedOnce)
+{
+    // The reader's own fixtures: "short" holds half the samples it needs.
+    const QString script = QStringLiteral(VEMO_TEST_DATA "/../psdreader/make_psd.py");
+    const QByteArray command = "python3 '" + QFile::encodeName(script) + "' '" + QFile::encodeName(dir->path()) + "'";
+    ASSERT_EQ(std::system(command.constData()), 0);
+    CVemoDoc doc;
+    QString message;
+    ASSERT_TRUE(importPsd(doc, file("short_layer.psd"), &message));
+    EXPECT_EQ(message, QStringLiteral("以下图层的数据已损坏，导入时没有像素：short"));
+    const Layer* group = doc.firstLayer;
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(subNames(group), QStringList({"before", "short", "after"}));
+    const Layer* shortLayer = group->firstChild->next;
+    EXPECT_EQ(img::pixelAt(shortLayer->leftImage, 5, 5), 0u) << "transparent, not half-decoded";
+    EXPECT_NE(img::pixelAt(group->firstChild->next->next->leftImage, 2, 2), 0u);
+
+    message.clear();
+    ASSERT_TRUE(importPsd(doc, file("fill_layers.psd"), &message));
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
 }
 
 TEST_F(PsdImport, PsdFirstThenPhotoAsksNoPairQuestion)

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QUndoStack>
 
 #include "app/commandids.h"
 #include "barharness.h"
@@ -128,6 +129,16 @@ TEST_F(BarTest, CentimetreWidthAskedAndYesScalesTheLayers)
     // Enter moved on to the next field.
     EXPECT_EQ(QApplication::focusWidget(), gratingEdit(CRaster::kHeightEdit));
     EXPECT_EQ(gratingTexts(), (QStringList{"32", "30.48", "22.86", "100"}));
+
+    // One step undoes the canvas and the layers scaled with it; the panel
+    // and the picture follow.
+    h.doc().undoStack()->undo();
+    EXPECT_FLOAT_EQ(h.doc().canvasWidth, 6.0f);
+    EXPECT_FLOAT_EQ(l->x, 1.0f);
+    EXPECT_FLOAT_EQ(l->width, 2.0f);
+    EXPECT_FLOAT_EQ(s->x, 2.0f);
+    EXPECT_EQ(h.view()->composite.width(), 6 * 72);
+    EXPECT_EQ(gratingTexts(), (QStringList{"32", "15.24", "22.86", "100"}));
 }
 
 TEST_F(BarTest, NoKeepsTheLayersWhereTheyAre)

@@ -3,14 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPrinterInfo>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include "../gui/fixtures.h"
 #include "../gui/guiharness.h"
 #include "app/commandids.h"
 #include "app/documentmanager.h"
 #include "app/mainframe.h"
+#include "model/vemodoc.h"
 #include "print/previewdlg.h"
 #include "print/testpagedlg.h"
 
@@ -80,12 +87,54 @@ TEST(PrintCommands, PrintShowsTheViewsPictureAtTheCanvasSize)
     EXPECT_EQ(peek.pictureSize, QSizeF(8, 5));
     EXPECT_FLOAT_EQ(peek.gratingLpi, 60.12f);
     if (QPrinterInfo::defaultPrinter().isNull())
-        EXPECT_EQ(peek.paperWidth, "20.32cm");   // no printer: the paper is the picture
+        EXPECT_EQ(peek.paperWidth, "20.32厘米");   // no printer: the paper is the picture
     ASSERT_FALSE(peek.shown.isNull());
     EXPECT_EQ(peek.shown.pixel(10, 10), 0xFF00FF00u);
     // Printing renders the project anew at the output's resolution.
     ASSERT_EQ(peek.printed.size(), QSize(800, 500));
     EXPECT_EQ(peek.printed.pixel(400, 250), 0xFF00FF00u);
+}
+
+// Prints the preview's page to a file, as the user would with its button.
+class PrintingToFile : public ScriptedPrompter {
+public:
+    int exec(QDialog& dialog) override
+    {
+        auto* preview = dynamic_cast<CPreviewDlg*>(&dialog);
+        if (!preview)
+            return ScriptedPrompter::exec(dialog);
+        preview->show();
+        preview->findChild<QPushButton*>(QStringLiteral("printToFile"))->click();
+        return preview->result();
+    }
+};
+
+TEST(PrintCommands, PrintToFileEndsNamingTheFile)
+{
+    QTemporaryDir dir;
+    AppHarness h;
+    ASSERT_TRUE(h.started);
+    CVemoView* view = h.frame()->activeView();
+    CVemoDoc* doc = view->document();
+    doc->canvasWidth = 1, doc->canvasHeight = 1;
+    addTop(*doc, QStringLiteral("green"), QRectF(0, 0, 1, 1), solidImage(10, 10, 0xFF00FF00u));
+    view->afterLoad();
+    view->finishRendering();
+
+    PrintingToFile prompts;
+    const QString path = dir.filePath(QStringLiteral("page.tif"));
+    prompts.answerSave(path);
+    prompts.answerYesNo(true);   // any question about the grating pitch
+    h.frame()->onCommand(cmd::Print);
+    ASSERT_TRUE(QFile::exists(path)) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(h.frame()->statusBar()->currentMessage(), QStringLiteral("已保存到 ") + QDir::toNativeSeparators(path));
+
+    // Going back without a file says nothing of one.
+    h.frame()->statusBar()->clearMessage();
+    ScriptedPrompter back;
+    back.answerDialog(QDialog::Rejected);
+    h.frame()->onCommand(cmd::Print);
+    EXPECT_TRUE(h.frame()->statusBar()->currentMessage().isEmpty());
 }
 
 } // namespace

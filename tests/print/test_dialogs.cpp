@@ -179,9 +179,9 @@ TEST(PreviewDialog, LaysTheBoxOutForThePaper)
     EXPECT_EQ(dialog.layout().box().rect(), QRect(162, 13, 392, 560));
     EXPECT_FLOAT_EQ(dialog.layout().box().pixelsPerInch, 56);
     EXPECT_EQ(dialog.layout().picture(), QRect(0, 0, 336, 504));
-    EXPECT_EQ(child<QLineEdit>(dialog, "paperWidth")->text(), "7.00inch");
-    EXPECT_EQ(child<QLineEdit>(dialog, "paperHeight")->text(), "10.00inch");
-    EXPECT_EQ(child<QLineEdit>(dialog, "marginLeft")->text(), "0.00inch");
+    EXPECT_EQ(child<QLineEdit>(dialog, "paperWidth")->text(), "7.00英寸");
+    EXPECT_EQ(child<QLineEdit>(dialog, "paperHeight")->text(), "10.00英寸");
+    EXPECT_EQ(child<QLineEdit>(dialog, "marginLeft")->text(), "0.00英寸");
     EXPECT_EQ(child<QLineEdit>(dialog, "gratingLpi")->text(), "60.12");
     EXPECT_TRUE(child<QRadioButton>(dialog, "byLayer")->isChecked());
     EXPECT_TRUE(child<QPushButton>(dialog, "print")->isVisible());
@@ -210,12 +210,12 @@ TEST(PreviewDialog, LaysTheBoxOutForThePaper)
     EXPECT_FLOAT_EQ(dialog.layout().box().pixelsPerInch, 47);
     EXPECT_EQ(dialog.layout().picture(), QRect(0, 0, 282, 423));
     EXPECT_EQ(dialog.previewImage().size(), QSize(470, 329));
-    EXPECT_EQ(child<QLineEdit>(dialog, "paperWidth")->text(), "10.00inch");
+    EXPECT_EQ(child<QLineEdit>(dialog, "paperWidth")->text(), "10.00英寸");
 }
 
 TEST(PreviewDialog, DraggingShowsTheMarginsInTheProjectsUnit)
 {
-    const char* expected[] = {"0.50inch", "1.27cm", "12.70mm", ""};
+    const char* expected[] = {"0.50英寸", "1.27厘米", "12.70毫米", ""};
     for (int unit = 0; unit < 4; ++unit) {
         ScriptedPrompter prompts;
         QTemporaryDir dir;
@@ -225,7 +225,7 @@ TEST(PreviewDialog, DraggingShowsTheMarginsInTheProjectsUnit)
         drag(dialog, grab, grab + QPoint(28, 0));
         EXPECT_FLOAT_EQ(dialog.layout().marginLeft(), 0.5f) << unit;
         EXPECT_FLOAT_EQ(dialog.layout().marginTop(), 0) << unit;
-        EXPECT_EQ(child<QLineEdit>(dialog, "marginLeft")->text(), QString::fromLatin1(expected[unit]));
+        EXPECT_EQ(child<QLineEdit>(dialog, "marginLeft")->text(), QString::fromUtf8(expected[unit]));
         EXPECT_EQ(img::pixelAt(dialog.previewImage(), 27, 10), 0xFF000000u);
         EXPECT_EQ(img::pixelAt(dialog.previewImage(), 29, 10), 0xFFFF0000u);
         EXPECT_FALSE(dialog.layout().dragging());
@@ -241,7 +241,7 @@ TEST(PreviewDialog, PressOutsideThePictureStartsNoDrag)
     drag(dialog, {162 + 340, 13 + 10}, {162 + 380, 13 + 40});
     drag(dialog, {150, 300}, {200, 300});   // left of the box
     EXPECT_EQ(dialog.layout().picture().topLeft(), QPoint(0, 0));
-    EXPECT_EQ(child<QLineEdit>(dialog, "marginLeft")->text(), "0.00inch");
+    EXPECT_EQ(child<QLineEdit>(dialog, "marginLeft")->text(), "0.00英寸");
 }
 
 TEST(PreviewDialog, TypedMarginsAreReadInTheUnitAndMoveThePicture)
@@ -266,8 +266,8 @@ TEST(PreviewDialog, TypedMarginsAreReadInTheUnitAndMoveThePicture)
     QTest::keyClicks(top, QStringLiteral("-"));
     EXPECT_FLOAT_EQ(dialog.layout().marginTop(), 2.0f);
     QTest::keyClick(top, Qt::Key_Return);
-    EXPECT_EQ(top->text(), "5.08cm");
-    EXPECT_EQ(left->text(), "1.27cm");
+    EXPECT_EQ(top->text(), "5.08厘米");
+    EXPECT_EQ(left->text(), "1.27厘米");
 }
 
 TEST(PreviewDialog, WithoutAPrinterThePaperIsThePicture)
@@ -276,14 +276,15 @@ TEST(PreviewDialog, WithoutAPrinterThePaperIsThePicture)
     CPreviewDlg dialog(picture(), 6, 9, 50, 0, nullptr);
     dialog.show();
     EXPECT_FALSE(child<QPushButton>(dialog, "print")->isVisible());
-    EXPECT_EQ(child<QLineEdit>(dialog, "paperName")->text(), "");
-    EXPECT_EQ(child<QLineEdit>(dialog, "paperWidth")->text(), "6.00inch");
-    EXPECT_EQ(child<QLineEdit>(dialog, "paperHeight")->text(), "9.00inch");
+    EXPECT_EQ(dialog.paperName(), "");
+    EXPECT_EQ(child<QLineEdit>(dialog, "paperName")->text(), "无打印机（输出到文件）");
+    EXPECT_EQ(child<QLineEdit>(dialog, "paperWidth")->text(), "6.00英寸");
+    EXPECT_EQ(child<QLineEdit>(dialog, "paperHeight")->text(), "9.00英寸");
     EXPECT_EQ(dialog.layout().box().rect(), QRect(172, 13, 373, 560));
     EXPECT_EQ(dialog.layout().picture().size(), QSize(373, 560));
     drag(dialog, {200, 100}, {250, 150});
     EXPECT_EQ(dialog.layout().picture().topLeft(), QPoint(0, 0));
-    EXPECT_EQ(child<QLineEdit>(dialog, "marginLeft")->text(), "0.00inch");
+    EXPECT_EQ(child<QLineEdit>(dialog, "marginLeft")->text(), "0.00英寸");
 }
 
 TEST(PreviewDialog, PrintToFileWritesThePictureAtItsMargins)

@@ -37,10 +37,11 @@ TEST(PreviewGeometry, PictureAtItsRealSize)
 
 TEST(PreviewGeometry, LengthsInTheProjectUnit)
 {
-    EXPECT_EQ(formatLength(0.5f, 0), "0.50inch");
-    EXPECT_EQ(formatLength(0.5f, 1), "1.27cm");
-    EXPECT_EQ(formatLength(0.5f, 2), "12.70mm");
-    EXPECT_EQ(formatLength(8.5f, 1), "21.59cm");
+    EXPECT_EQ(formatLength(0.5f, 0), QStringLiteral("0.50英寸"));
+    EXPECT_EQ(formatLength(0.5f, 1), QStringLiteral("1.27厘米"));
+    EXPECT_EQ(formatLength(0.5f, 2), QStringLiteral("12.70毫米"));
+    EXPECT_EQ(formatLength(8.5f, 1), QStringLiteral("21.59厘米"));
+    EXPECT_EQ(formatLength(-0.25f, 0), QStringLiteral("-0.25英寸"));
     EXPECT_EQ(formatLength(0.5f, 3), "");
     EXPECT_EQ(formatLength(0.5f, -1), "");
 
@@ -53,6 +54,7 @@ TEST(PreviewGeometry, LengthsInTheProjectUnit)
         {"0.50inch", 0, true, 0.5f}, {"1.27cm", 1, true, 0.5f}, {"12.7", 2, true, 0.5f},  {" 2 ", 0, true, 2},
         {"1.27 CM", 1, true, 0.5f},  {"-0.25", 0, true, -0.25f}, {"2.54cm", 0, false, 0}, {"abc", 0, false, 0},
         {"", 1, false, 0},           {"1", 3, false, 0},          {"inf", 0, false, 0},
+        {"0.50英寸", 0, true, 0.5f}, {"12.70 毫米", 2, true, 0.5f}, {"1.27厘米", 0, false, 0},
     };
     for (const Case& c : cases) {
         float inches = 99;
@@ -73,8 +75,8 @@ TEST(PreviewGeometry, DraggingSetsTheMargins)
     EXPECT_FLOAT_EQ(layout.marginLeft(), 0.5f);
     EXPECT_FLOAT_EQ(layout.marginTop(), 0);
     EXPECT_EQ(layout.picture(), QRect(28, 0, 336, 504));
-    EXPECT_EQ(formatLength(layout.marginLeft(), 0), "0.50inch");
-    EXPECT_EQ(formatLength(layout.marginLeft(), 1), "1.27cm");
+    EXPECT_EQ(formatLength(layout.marginLeft(), 0), QStringLiteral("0.50英寸"));
+    EXPECT_EQ(formatLength(layout.marginLeft(), 1), QStringLiteral("1.27厘米"));
     // Nothing keeps the picture on the paper.
     ASSERT_TRUE(layout.move(grab + QPoint(-56, -112)));
     EXPECT_FLOAT_EQ(layout.marginLeft(), -1);

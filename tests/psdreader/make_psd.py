@@ -2,7 +2,9 @@
 """Writes small PSD and PSB files with what ImageMagick does not write:
 zlib channel data with and without prediction, Unicode layer names, groups,
 adjustment layers, layer masks, a caption, 16-bit layers in an Lr16 block,
-indexed colour and the large-document variant.
+indexed colour and the large-document variant; fill and shape layers,
+32-bit float, 1-bit bitmap, Lab, multichannel and duotone documents, and a
+file with one layer whose data is too short.
 
 Usage: make_psd.py OUTDIR   (writes the files listed in FIXTURES)
 """
@@ -12,7 +14,7 @@ import sys
 import zlib
 
 RAW, RLE, ZIP, ZIP_PREDICTED = 0, 1, 2, 3
-GRAY, INDEXED, RGB, CMYK = 1, 2, 3, 4
+BITMAP, GRAY, INDEXED, RGB, CMYK, MULTICHANNEL, DUOTONE, LAB = 0, 1, 2, 3, 4, 7, 8, 9
 
 
 def packbits(row):
@@ -35,6 +37,12 @@ def packbits(row):
 
 
 def predict(row, depth):
+    if depth == 32:
+        # Byte planes of the row's floats, high bytes first, then deltas
+        # running through the whole row.
+        w = len(row) // 4
+        planes = bytes(row[4 * x + b] for b in range(4) for x in range(w))
+        return bytes([planes[0]] + [(planes[x] - planes[x - 1]) & 0xFF for x in range(1, len(planes))])
     if depth == 8:
         return bytes([row[0]] + [(row[x] - row[x - 1]) & 0xFF for x in range(1, len(row))])
     values = struct.unpack('>%dH' % (len(row) // 2), row)
@@ -43,7 +51,7 @@ def predict(row, depth):
 
 
 def rows_of(plane, width, height, depth):
-    step = width * depth // 8
+    step = (width + 7) // 8 if depth == 1 else width * depth // 8
     return [plane[y * step:(y + 1) * step] for y in range(height)]
 
 
@@ -66,6 +74,9 @@ def encode_plane(plane, width, height, depth, compression, psb):
 
 def pattern(width, height, depth, seed):
     """A deterministic plane with edges and gradients."""
+    if depth == 32:  # linear light, a little out of range at both ends
+        return b''.join(struct.pack('>f', ((x * 7 + y * 13 + seed * 41) % 300) / 280.0 - 0.03)
+                        for y in range(height) for x in range(width))
     if depth == 8:
         return bytes(((x * 7 + y * 13 + seed * 41 + (x * y) // 5) & 0xFF)
                      for y in range(height) for x in range(width))
@@ -82,6 +93,8 @@ def alpha_pattern(width, height, depth):
             vals.append(min(255, d * 64))
     if depth == 8:
         return bytes(vals)
+    if depth == 32:
+        return b''.join(struct.pack('>f', v / 255.0) for v in vals)
     return b''.join(struct.pack('>H', v * 257) for v in vals)
 
 
@@ -115,6 +128,7 @@ class Layer:
         self.compression = compression
         self.mask = mask  # dict left, top, width, height, default, disabled, plane
         self.blocks = blocks
+        self.encode_depth = None  # samples written at another depth than the file's
 
 
 def layer_info(layers, depth, psb, merged_alpha):
@@ -124,9 +138,10 @@ def layer_info(layers, depth, psb, merged_alpha):
         chans = []
         for cid, plane in layer.channels.items():
             w, h = layer.width, layer.height
-            if cid == -2:
-                w, h = layer.mask['width'], layer.mask['height']
-            chans.append((cid, encode_plane(plane, w, h, depth, layer.compression, psb)))
+            if cid in (-2, -3):
+                m = layer.mask.get('real', layer.mask)
+                w, h = m['width'], m['height']
+            chans.append((cid, encode_plane(plane, w, h, layer.encode_depth or depth, layer.compression, psb)))
         rec = struct.pack('>iiiiH', layer.top, layer.left, layer.top + layer.height,
                           layer.left + layer.width, len(chans))
         for cid, enc in chans:
@@ -136,7 +151,12 @@ def layer_info(layers, depth, psb, merged_alpha):
             m = layer.mask
             mask = struct.pack('>iiiiBB', m['top'], m['left'], m['top'] + m['height'],
                                m['left'] + m['width'], m['default'], 2 if m.get('disabled') else 0)
-            mask += b'\0\0'
+            if 'real' in m:  # the pixel mask beside a vector mask
+                r = m['real']
+                mask += struct.pack('>BBiiii', 0, r['default'], r['top'], r['left'], r['top'] + r['height'],
+                                    r['left'] + r['width'])
+            else:
+                mask += b'\0\0'
         else:
             mask = b''
         extra = struct.pack('>I', len(mask)) + mask + struct.pack('>I', 0) + pascal(layer.name, 4)
@@ -169,10 +189,10 @@ def merged_data(planes, width, height, depth, compression, psb):
 
 
 def write_psd(path, width, height, depth, mode, merged, layers, caption=None, psb=False,
-              merged_compression=RLE, merged_alpha=False, lr16=False, palette=None):
+              merged_compression=RLE, merged_alpha=False, lr16=False, palette=None, mode_data=None):
     out = b'8BPS' + struct.pack('>H', 2 if psb else 1) + b'\0' * 6
     out += struct.pack('>HIIHH', len(merged), height, width, depth, mode)
-    cmd = palette or b''
+    cmd = palette or mode_data or b''
     out += struct.pack('>I', len(cmd)) + cmd
     res = b''
     if caption is not None:
@@ -185,7 +205,8 @@ def write_psd(path, width, height, depth, mode, merged, layers, caption=None, ps
     length_fmt = '>Q' if psb else '>I'
     info = layer_info(layers, depth, psb, merged_alpha) if layers else b''
     if lr16:
-        section = struct.pack(length_fmt, 0) + struct.pack('>I', 0) + block(b'Lr16', info, psb)
+        key = b'Lr32' if depth == 32 else b'Lr16'
+        section = struct.pack(length_fmt, 0) + struct.pack('>I', 0) + block(key, info, psb)
     else:
         section = struct.pack(length_fmt, len(info)) + info + struct.pack('>I', 0)
     out += struct.pack(length_fmt, len(section)) + section
@@ -316,6 +337,249 @@ def cmyk16(path):
     chans[-1] = alpha_pattern(11, 7, 16)
     layer = Layer('cmyk deep', -1, 2, 11, 7, channels=chans, compression=ZIP_PREDICTED)
     write_psd(path, 12, 10, 16, CMYK, merged_planes(4, 12, 10, 16), [layer], lr16=True)
+
+
+def unicode_string(text):
+    units = text.encode('utf-16-be')
+    return struct.pack('>I', len(units) // 2) + units
+
+
+def descriptor(cls, items):
+    """An action descriptor: items are (key, type, value bytes)."""
+    out = unicode_string('') + struct.pack('>I', 0) + cls + struct.pack('>I', len(items))
+    for key, kind, value in items:
+        out += struct.pack('>I', 0) + key + kind + value
+    return out
+
+
+def rgb_color(r, g, b):
+    return descriptor(b'RGBC', [(b'Rd  ', b'doub', struct.pack('>d', r)),
+                                (b'Grn ', b'doub', struct.pack('>d', g)),
+                                (b'Bl  ', b'doub', struct.pack('>d', b))])
+
+
+def solid_color(r, g, b):
+    return block(b'SoCo', struct.pack('>I', 16) + descriptor(b'null', [(b'Clr ', b'Objc', rgb_color(r, g, b))]))
+
+
+def vector_mask(points, width, height, flags=0, key=b'vmsk'):
+    """A closed path in a vmsk block. points are anchors (x, y in pixels), or
+    (before, anchor, after) triples of them for curves."""
+    def fixed(v, size):
+        return struct.pack('>i', int(round(v / size * (1 << 24))))
+    rec = struct.pack('>H', 6) + b'\0' * 24  # path fill rule
+    rec += struct.pack('>H', 8) + b'\0' * 24  # initial fill rule
+    rec += struct.pack('>HH', 0, len(points)) + b'\0' * 22  # closed subpath
+    for p in points:
+        knot = p if isinstance(p[0], tuple) else (p, p, p)
+        rec += struct.pack('>H', 1) + b''.join(fixed(y, height) + fixed(x, width) for x, y in knot)
+    return block(key, struct.pack('>II', 3, flags) + rec)
+
+
+def filled_layer(name, left, top, w, h, rgb, alpha, blocks):
+    chans = {c: bytes([rgb[c]]) * (w * h) for c in range(3)}
+    chans[-1] = alpha
+    return Layer(name, left, top, w, h, channels=chans, compression=RLE, blocks=blocks)
+
+
+@fixture
+def fill_layers(path):
+    w, h = 24, 16
+    solid = filled_layer('solid fill', 0, 0, w, h, (200, 40, 90), bytes([255]) * (w * h),
+                         solid_color(200, 40, 90))
+    ramp = Layer('gradient fill', 0, 0, w, h, compression=ZIP_PREDICTED,
+                 channels={0: bytes(x * 10 for y in range(h) for x in range(w)),
+                           1: bytes(y * 15 for y in range(h) for x in range(w)),
+                           2: bytes([77]) * (w * h), -1: bytes([255]) * (w * h)},
+                 blocks=block(b'GdFl', struct.pack('>I', 16) + descriptor(b'null', [])))
+    # A shape: its stored pixels are already cut to its outline, so the
+    # outline (a triangle here, unlike the pixels) must not cut them again.
+    sw, sh = 10, 6
+    shape = filled_layer('shape', 7, 5, sw, sh, (10, 120, 250), bytes([255]) * (sw * sh),
+                         solid_color(10, 120, 250) + vector_mask([(7, 5), (17, 5), (7, 11)], w, h))
+    layers = [solid, ramp, shape, Layer('invert', 0, 0, w, h, blocks=block(b'nvrt', b''))]
+    write_psd(path, w, h, 8, RGB, merged_planes(3, w, h, 8), layers)
+
+
+# Pixel layers whose vector masks hide part of them: a triangle, a circle of
+# four Bézier arcs, the triangle inverted, and one switched off.
+VECTOR_TRIANGLE = [(4.5, 2.0), (16.0, 3.5), (8.0, 13.0)]
+
+
+def circle(cx, cy, r):
+    k = 0.5522847498 * r
+    return [((cx - k, cy - r), (cx, cy - r), (cx + k, cy - r)), ((cx + r, cy - k), (cx + r, cy), (cx + r, cy + k)),
+            ((cx + k, cy + r), (cx, cy + r), (cx - k, cy + r)), ((cx - r, cy + k), (cx - r, cy), (cx - r, cy - k))]
+
+
+@fixture
+def vector_masks(path):
+    w, h = 20, 16
+
+    def opaque(name, blocks):
+        return Layer(name, 2, 1, 16, 14, compression=RLE, blocks=blocks,
+                     channels={0: bytes([200]) * 224, 1: bytes([100]) * 224, 2: bytes([50]) * 224, -1: bytes([255]) * 224})
+    layers = [
+        opaque('triangle', vector_mask(VECTOR_TRIANGLE, w, h)),
+        opaque('circle', vector_mask(circle(10.0, 8.0, 5.0), w, h, key=b'vsms')),
+        opaque('inverted', vector_mask(VECTOR_TRIANGLE, w, h, flags=1)),
+        opaque('switched off', vector_mask(VECTOR_TRIANGLE, w, h, flags=4)),
+    ]
+    write_psd(path, w, h, 8, RGB, merged_planes(3, w, h, 8), layers)
+
+
+@fixture
+def vector_and_pixel_masks(path):
+    """Both masks on a layer: the first mask rectangle is the vector mask's,
+    the pixel mask has the second ("real") one; its data in channel -3 or,
+    from some writers, -2."""
+    w, h = 20, 16
+    layers = []
+    for name, channel in (('real in -3', -3), ('real in -2', -2)):
+        layer = rgb_layer(name, 2, 2, 12, 10, 8, 5, RLE,
+                          blocks=vector_mask([(0, 0), (20, 0), (20, 16), (0, 16)], w, h),
+                          mask=dict(left=0, top=0, width=20, height=16, default=255,
+                                    real=dict(left=4, top=3, width=6, height=5, default=0)))
+        layer.channels[-1] = bytes([255]) * 120
+        layer.channels[channel] = bytes(x * 40 for y in range(5) for x in range(6))
+        layers.append(layer)
+    write_psd(path, w, h, 8, RGB, merged_planes(3, w, h, 8), layers)
+
+
+def deep32(path, psb=False):
+    layers = [
+        rgb_layer('float predicted', -2, 1, 13, 9, 32, 1, ZIP_PREDICTED),
+        rgb_layer('float zip', 4, 3, 9, 7, 32, 2, ZIP),
+        rgb_layer('float raw', 1, 0, 6, 5, 32, 3, RAW),
+    ]
+    write_psd(path, 16, 12, 32, RGB, merged_planes(3, 16, 12, 32), layers,
+              merged_compression=ZIP_PREDICTED, lr16=True, psb=psb)
+
+
+@fixture
+def rgb32(path):
+    deep32(path)
+
+
+@fixture
+def rgb32_psb(path):
+    deep32(path, psb=True)
+
+
+@fixture
+def gray32(path):
+    chans = {0: pattern(9, 7, 32, 4), -1: alpha_pattern(9, 7, 32)}
+    layer = Layer('gray float', 2, 2, 9, 7, channels=chans, compression=ZIP_PREDICTED)
+    write_psd(path, 14, 10, 32, GRAY, merged_planes(1, 14, 10, 32), [layer], merged_compression=RAW,
+              lr16=True)
+
+
+def bitmap_plane(width, height):
+    bits = [[(x * y + x // 3 + y) % 5 == 0 for x in range(width)] for y in range(height)]
+    out = bytearray()
+    for row in bits:
+        for x0 in range(0, width, 8):
+            byte = 0
+            for b in range(8):
+                if x0 + b < width and row[x0 + b]:
+                    byte |= 0x80 >> b
+            out.append(byte)
+    return bytes(out)
+
+
+@fixture
+def bitmap_raw(path):
+    write_psd(path, 24, 11, 1, BITMAP, [bitmap_plane(24, 11)], [], merged_compression=RAW)
+
+
+@fixture
+def bitmap_rle_psb(path):
+    write_psd(path, 16, 9, 1, BITMAP, [bitmap_plane(16, 9)], [], merged_compression=RLE, psb=True)
+
+
+@fixture
+def bitmap_rle(path):
+    write_psd(path, 24, 7, 1, BITMAP, [bitmap_plane(24, 7)], [], merged_compression=RLE)
+
+
+@fixture
+def bitmap_odd_width(path):
+    """Rows end in a partly used byte (other readers stumble here)."""
+    write_psd(path, 19, 5, 1, BITMAP, [bitmap_plane(19, 5)], [], merged_compression=RLE)
+
+
+@fixture
+def multichannel(path):
+    write_psd(path, 15, 9, 8, MULTICHANNEL, merged_planes(3, 15, 9, 8, seed=5), [])
+
+
+@fixture
+def duotone(path):
+    # Ink specifications are not needed for the gray the pixels hold.
+    mode_data = struct.pack('>I', 1) + bytes(range(60))
+    layers = [
+        Layer('duo gradient', 0, 0, 12, 8, compression=RLE,
+              channels={0: bytes(x * 20 for y in range(8) for x in range(12)), -1: bytes([255]) * 96},
+              blocks=block(b'GdFl', struct.pack('>I', 16) + descriptor(b'null', []))),
+        Layer('duo pixels', 3, 2, 5, 4, compression=ZIP,
+              channels={0: pattern(5, 4, 8, 9), -1: alpha_pattern(5, 4, 8)}),
+    ]
+    write_psd(path, 12, 8, 8, DUOTONE, merged_planes(1, 12, 8, 8, seed=3), layers, mode_data=mode_data)
+
+
+# Lab colours (D50) of white, black, L* 50 and the sRGB primaries; the
+# test knows what they are in sRGB.
+LAB_COLORS = [(100.0, 0.0, 0.0), (0.0, 0.0, 0.0), (50.0, 0.0, 0.0), (54.29, 80.80, 69.89),
+              (87.82, -79.29, 80.99), (29.57, 68.30, -112.03)]
+
+
+def lab_image(depth, psb):
+    w, h = len(LAB_COLORS), 2
+    top = 255 if depth == 8 else 65535
+    planes = []
+    for c in range(3):
+        vals = []
+        for L, a, b in LAB_COLORS:
+            v = L / 100.0 if c == 0 else ((a, b)[c - 1] + 128.0) / 255.0
+            vals.append(max(0, min(top, int(round(v * top)))))
+        vals = vals * h
+        planes.append(bytes(vals) if depth == 8 else b''.join(struct.pack('>H', v) for v in vals))
+    return planes, w, h
+
+
+@fixture
+def lab8(path):
+    planes, w, h = lab_image(8, False)
+    write_psd(path, w, h, 8, LAB, planes, [])
+
+
+@fixture
+def lab16_psb(path):
+    planes, w, h = lab_image(16, True)
+    write_psd(path, w, h, 16, LAB, planes, [], merged_compression=ZIP_PREDICTED, psb=True)
+
+
+@fixture
+def padded_last_block(path):
+    """The last block of a layer's extra data counts two pad bytes that are
+    not there, as writers that round lengths up to four do."""
+    units = 'Ünïcode'.encode('utf-16-be')
+    data = struct.pack('>I', len(units) // 2) + units
+    blocks = b'8BIM' + b'luni' + struct.pack('>I', len(data) + 2) + data
+    layer = rgb_layer('ascii', 1, 1, 6, 4, 8, 4, RLE, blocks=blocks)
+    write_psd(path, 10, 8, 8, RGB, merged_planes(3, 10, 8, 8), [layer])
+
+
+@fixture
+def short_layer(path):
+    """A 16-bit file whose middle layer holds 8-bit zlib data: half its bytes."""
+    good = rgb_layer('before', 1, 1, 6, 4, 16, 1, ZIP)
+    bad = rgb_layer('short', 0, 0, 20, 10, 16, 2, ZIP)
+    bad.channels = {c: pattern(20, 10, 8, 2 + c) for c in range(3)}
+    bad.channels[-1] = alpha_pattern(20, 10, 8)
+    bad.encode_depth = 8  # the right row count, half the samples
+    after = rgb_layer('after', 3, 2, 5, 5, 16, 3, RLE)
+    write_psd(path, 20, 10, 16, RGB, merged_planes(3, 20, 10, 16), [good, bad, after], lr16=True)
 
 
 def main():

@@ -8,7 +8,7 @@ OUTDIR/index.txt has one line per item:
   canvas WIDTH HEIGHT
   merged FILE
   layer INDEX KIND LEFT TOP WIDTH HEIGHT NAME_HEX [FILE]
-KIND is 'pixels' or 'placeholder' (groups, their end markers, fill and
+KIND is 'pixels' or 'placeholder' (groups, their end markers and
 adjustment layers). FILEs are straight RGBA, 8 bits per sample.
 """
 import os
@@ -21,10 +21,23 @@ def write_index(outdir, lines):
         f.write('\n'.join(lines) + '\n')
 
 
-def to_rgba8(color, alpha, mode, palette):
+def srgb(linear):
+    """32-bit documents hold linear light; shown clamped, on the sRGB curve."""
+    import numpy as np
+    v = np.clip(linear, 0.0, 1.0)
+    return np.where(v <= 0.0031308, 12.92 * v, 1.055 * np.power(v, 1 / 2.4) - 0.055)
+
+
+def to_rgba8(color, alpha, mode, palette, depth=8):
     """color: H x W x C floats in 0..1 as stored; alpha: H x W x 1 or None."""
     import numpy as np
     from psd_tools.constants import ColorMode
+    if depth == 32:
+        color = srgb(color)
+    if mode == ColorMode.BITMAP:  # a set bit is black
+        color = 1.0 - color
+    if mode == ColorMode.MULTICHANNEL:
+        color = color[:, :, 0:1]
     if mode == ColorMode.INDEXED:
         index = np.rint(color[:, :, 0] * 255).astype(np.int64)
         rgb = palette[index].astype(np.float64) / 255.0
@@ -79,7 +92,9 @@ def dump_psdtools(path, outdir):
         merged = np.frombuffer(psd._record.image_data.get_data(psd._record.header, False),
                                np.uint8).reshape((-1, psd.height, psd.width)).transpose((1, 2, 0)) / 255.0
     alpha = merged[:, :, colors:colors + 1] if merged.shape[2] > colors else None
-    rgba = to_rgba8(merged[:, :, :colors], alpha, psd.color_mode, palette)
+    if psd.color_mode == ColorMode.MULTICHANNEL:
+        alpha = None  # its further channels are inks, not transparency
+    rgba = to_rgba8(merged[:, :, :colors], alpha, psd.color_mode, palette, psd.depth)
     rgba.tofile(os.path.join(outdir, 'merged.rgba'))
     lines.append('merged merged.rgba')
 
@@ -94,17 +109,23 @@ def dump_psdtools(path, outdir):
         name = name.encode('utf-16-be', 'surrogatepass').decode('utf-16-be')
         left, top = record.left, record.top
         width, height = record.right - record.left, record.bottom - record.top
-        placeholder = layer is None or isinstance(layer, (Group, AdjustmentLayer, FillLayer))
+        # Fill and shape layers store their rendered pixels like any layer.
+        placeholder = layer is None or (isinstance(layer, (Group, AdjustmentLayer))
+                                        and not isinstance(layer, FillLayer))
         line = 'layer %d %s %d %d %d %d %s' % (
             index, 'placeholder' if placeholder else 'pixels', left, top, width, height,
             name.encode('utf-8').hex() or '-')
         if not placeholder and width > 0 and height > 0:
-            color = layer.numpy('color')
-            shape = layer.numpy('shape')
+            try:
+                color = layer.numpy('color')
+                shape = layer.numpy('shape')
+            except (AssertionError, ValueError):  # damaged channel data: no pixels
+                color = None
+        if not placeholder and width > 0 and height > 0 and color is not None:
             if layer.has_mask():
                 shape = apply_mask(layer, shape)
             file = 'layer-%d.rgba' % index
-            to_rgba8(color, shape, psd.color_mode, palette).tofile(os.path.join(outdir, file))
+            to_rgba8(color, shape, psd.color_mode, palette, psd.depth).tofile(os.path.join(outdir, file))
             line += ' ' + file
         lines.append(line)
     write_index(outdir, lines)

@@ -167,7 +167,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"merged_zip_predicted.psd", false, 1, false},
                       Case{"groups.psd", false, 0, false}, Case{"masks.psd", false, 0, false},
                       Case{"indexed.psd", false, 0, false}, Case{"large_psb.psb", false, 0, true},
-                      Case{"cmyk16.psd", false, 2, true}),
+                      Case{"cmyk16.psd", false, 2, true},
+                      // Stored pixels of fill and shape layers; float, bitmap,
+                      // multichannel and duotone documents.
+                      Case{"fill_layers.psd", false, 0, false}, Case{"rgb32.psd", false, 1, false},
+                      Case{"rgb32_psb.psb", false, 1, false}, Case{"gray32.psd", false, 1, false},
+                      Case{"bitmap_raw.psd", false, 0, false}, Case{"bitmap_rle.psd", false, 0, false},
+                      Case{"bitmap_rle_psb.psb", false, 0, false}, Case{"multichannel.psd", false, 0, false},
+                      Case{"duotone.psd", false, 0, false},
+                      // psd-tools refuses the short layer's data and reads the rest.
+                      Case{"short_layer.psd", false, 1, false}),
     [](const ::testing::TestParamInfo<Case>& info) {
         std::string name = info.param.file;
         for (char& ch : name) {
@@ -229,6 +238,121 @@ TEST_F(Generated, EnabledUserMaskHidesPixels)
     EXPECT_EQ(alphaAt(masked, 10, 5), 40); // opaque pixel over mask value 40
     const LameloLayer& disabled = f.layers[1]; // its mask is switched off
     EXPECT_EQ(alphaAt(disabled, 3, 3), 192);
+}
+
+TEST_F(Generated, FillAndShapeLayersComeWithTheirStoredPixels)
+{
+    const LameloFile f = readWithLamelo(path("fill_layers.psd"));
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.layers.size(), 4u);
+    const LameloLayer& solid = f.layers[0];
+    ASSERT_TRUE(solid.hasPixels);
+    EXPECT_EQ(solid.width, 24);
+    EXPECT_EQ((std::vector<int>{solid.bgra[0], solid.bgra[1], solid.bgra[2], solid.bgra[3]}),
+              (std::vector<int>{90, 40, 200, 255}));
+    EXPECT_TRUE(f.layers[1].hasPixels);
+    const LameloLayer& shape = f.layers[2];
+    ASSERT_TRUE(shape.hasPixels);
+    EXPECT_EQ((std::vector<int>{shape.left, shape.top, shape.width, shape.height}), (std::vector<int>{7, 5, 10, 6}));
+    // The adjustment layer spans the canvas but has nothing of its own.
+    EXPECT_FALSE(f.layers[3].hasPixels);
+    EXPECT_EQ(f.layers[3].width, 0);
+}
+
+TEST_F(Generated, VectorMasksHidePixelLayersOutsideTheirOutline)
+{
+    const LameloFile f = readWithLamelo(path("vector_masks.psd"));
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.layers.size(), 4u);
+    // Shown area in pixels: the alpha of all 16 x 14 pixels added up.
+    auto shown = [](const LameloLayer& l) {
+        double sum = 0;
+        for (size_t i = 3; i < l.bgra.size(); i += 4)
+            sum += l.bgra[i] / 255.0;
+        return sum;
+    };
+    auto alphaAt = [](const LameloLayer& l, int x, int y) { return int(l.bgra.at(size_t(y * l.width + x) * 4 + 3)); };
+    const double triangle = 60.625; // (4.5,2) (16,3.5) (8,13) on the canvas
+    const double circle = 3.14159265 * 25.0;
+    const struct {
+        double area;
+        int insideX, insideY, outsideX, outsideY; // layer pixels, layer at (2, 1)
+    } cases[] = {{triangle, 6, 4, 13, 10}, {circle, 8, 7, 1, 1}, {224.0 - triangle, 13, 10, 6, 4}, {224.0, 13, 10, 6, 4}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(f.layers[i].name);
+        ASSERT_TRUE(f.layers[i].hasPixels);
+        EXPECT_NEAR(shown(f.layers[i]), cases[i].area, 0.01 * cases[i].area);
+        EXPECT_EQ(alphaAt(f.layers[i], cases[i].insideX, cases[i].insideY), 255);
+        if (i < 3)
+            EXPECT_EQ(alphaAt(f.layers[i], cases[i].outsideX, cases[i].outsideY), 0);
+    }
+    // The shape layer's pixels already are its outline: not cut again.
+    const LameloFile fills = readWithLamelo(path("fill_layers.psd"));
+    ASSERT_EQ(fills.status, 0);
+    EXPECT_NEAR(shown(fills.layers[2]), 60.0, 0.001);
+}
+
+TEST_F(Generated, PixelMaskBesideAVectorMaskUsesItsOwnRectangle)
+{
+    const LameloFile f = readWithLamelo(path("vector_and_pixel_masks.psd"));
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.layers.size(), 2u);
+    for (const LameloLayer& l : f.layers) {
+        SCOPED_TRACE(l.name);
+        ASSERT_TRUE(l.hasPixels);
+        auto alphaAt = [&](int x, int y) { return int(l.bgra.at(size_t(y * l.width + x) * 4 + 3)); };
+        // Layer at (2, 2); pixel mask at (4, 3), 6 x 5, x * 40, 0 outside.
+        EXPECT_EQ(alphaAt(0, 0), 0);
+        EXPECT_EQ(alphaAt(2 + 3, 1 + 2), 120);
+        EXPECT_EQ(alphaAt(11, 9), 0);
+    }
+}
+
+TEST_F(Generated, LabIsTakenAsD50AndShownInSrgb)
+{
+    // White, black, L* 50 and the sRGB primaries, as make_psd.py writes them.
+    const int expected[][3] = {{255, 255, 255}, {0, 0, 0}, {119, 119, 119}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    for (const char* name : {"lab8.psd", "lab16_psb.psb"}) {
+        SCOPED_TRACE(name);
+        const LameloFile f = readWithLamelo(path(name));
+        ASSERT_EQ(f.status, 0);
+        ASSERT_EQ(f.width, 6);
+        for (int x = 0; x < 6; ++x) {
+            SCOPED_TRACE(x);
+            // 8-bit a* comes in whole steps: green's lands where its red is
+            // 10 levels off 0 on the steep start of the sRGB curve.
+            if (x == 4 && std::string(name) == "lab8.psd")
+                continue;
+            const uint8_t* p = f.merged.data() + size_t(x) * 4;
+            EXPECT_NEAR(p[2], expected[x][0], 4);
+            EXPECT_NEAR(p[1], expected[x][1], 4);
+            EXPECT_NEAR(p[0], expected[x][2], 4);
+            EXPECT_EQ(p[3], 255);
+        }
+    }
+}
+
+TEST_F(Generated, LengthCountingMissingPadIsTolerated)
+{
+    const LameloFile f = readWithLamelo(path("padded_last_block.psd"));
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.layers.size(), 1u);
+    EXPECT_EQ(f.layers[0].name, "Ünïcode");
+    EXPECT_TRUE(f.layers[0].hasPixels);
+}
+
+TEST_F(Generated, LayerWithShortDataLosesOnlyItsPixels)
+{
+    // A 16-bit file whose middle layer holds 8-bit zlib data: psd-tools
+    // refuses that layer and reads the others, and so do we.
+    const LameloFile f = readWithLamelo(path("short_layer.psd"));
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(f.layers.size(), 3u);
+    EXPECT_TRUE(f.layers[0].hasPixels);
+    EXPECT_FALSE(f.layers[1].hasPixels);
+    EXPECT_EQ(f.layers[1].name, "short");
+    EXPECT_EQ((std::vector<int>{f.layers[1].width, f.layers[1].height}), (std::vector<int>{20, 10}));
+    EXPECT_TRUE(f.layers[2].hasPixels);
 }
 
 } // namespace

@@ -120,8 +120,11 @@ TEST_F(Api, OpenFailures)
         {"no channels", patched(12, 0), LAMELO_ERR_HEADER},
         {"zero height", patched32(14, 0), LAMELO_ERR_HEADER},
         {"wider than the format allows", patched32(18, 30001), LAMELO_ERR_HEADER},
-        {"32 bits per channel", patched(22, 32), LAMELO_ERR_HEADER},
-        {"Lab colour", patched(24, 9), LAMELO_ERR_HEADER},
+        {"64 bits per channel", patched(22, 64), LAMELO_ERR_HEADER},
+        {"1 bit per channel in RGB", patched(22, 1), LAMELO_ERR_HEADER},
+        {"bitmap at 8 bits", patched(24, 0), LAMELO_ERR_HEADER},
+        {"unknown colour mode", patched(24, 5), LAMELO_ERR_HEADER},
+        {"float samples the merged image lacks", patched(22, 32), LAMELO_ERR_IMAGE_DATA},
         {"header only", cut(26), LAMELO_ERR_COLOR_MODE_DATA},
         {"colour mode data past the end", patched32(s.colorModeData, 0x7FFFFFFF), LAMELO_ERR_COLOR_MODE_DATA},
         {"cut in the resources", cut(s.imageResources + 6), LAMELO_ERR_IMAGE_RESOURCES},
@@ -146,7 +149,7 @@ TEST_F(Api, OpenFailures)
     EXPECT_EQ(OpenPsd(nullptr), LAMELO_ERR_CANNOT_OPEN);
 }
 
-TEST_F(Api, DamagedRleRowsAreRefusedAtOpen)
+TEST_F(Api, DamagedRleRowsCostTheMergedImageTheFileButALayerOnlyItsPixels)
 {
     std::vector<uint8_t> b = readFile(kLayers);
     const Sections s = findSections(b);
@@ -169,8 +172,20 @@ TEST_F(Api, DamagedRleRowsAreRefusedAtOpen)
     ASSERT_EQ(layer[channelData + 1], 1) << "first layer channel is RLE";
     const size_t firstRow = channelData + 2 + 20 * 2; // Sky is 20 rows high
     layer[firstRow] = 0x7F;                          // a 128-byte literal in a 64-byte row
-    EXPECT_EQ(OpenPsd(file("layer.psd", layer).c_str()), LAMELO_ERR_LAYER_INFO);
-    expectNothingOpen();
+    const LameloFile damaged = readWithLamelo(file("layer.psd", layer));
+    const LameloFile whole = readWithLamelo(kLayers);
+    ASSERT_EQ(damaged.status, LAMELO_OK);
+    ASSERT_EQ(damaged.layers.size(), whole.layers.size());
+    EXPECT_FALSE(damaged.layers[0].hasPixels);
+    // It keeps its rectangle, so the import can name what it lost.
+    EXPECT_EQ(damaged.layers[0].width, whole.layers[0].width);
+    EXPECT_EQ(damaged.layers[0].height, whole.layers[0].height);
+    for (size_t i = 1; i < whole.layers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(damaged.layers[i].hasPixels, whole.layers[i].hasPixels);
+        EXPECT_EQ(damaged.layers[i].bgra, whole.layers[i].bgra);
+    }
+    EXPECT_EQ(damaged.merged, whole.merged);
 }
 
 TEST_F(Api, SecondOpenReleasesTheFirst)

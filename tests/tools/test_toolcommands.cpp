@@ -130,8 +130,8 @@ TEST_F(DemoView, PhotoCorrectionCancelKeepsTheRightImage)
     });
     EXPECT_EQ(hills->rightImage.cacheKey(), right.cacheKey());
     EXPECT_EQ(hills->leftImage.cacheKey(), left.cacheKey());
-    // The command marks the project changed whatever the answer.
-    EXPECT_EQ(doc.changed, 1);
+    // Cancelled, nothing changed: the project is not marked.
+    EXPECT_EQ(doc.changed, 0);
 }
 
 TEST_F(DemoView, LocalPatchOkReplacesTheLeftImage)

@@ -145,3 +145,65 @@ TEST_F(ExportsTest, WholeViewAtAnyResolution)
 }
 
 } // namespace
+
+namespace {
+
+QImage gradient(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgba(x * 255 / w, y * 255 / h, (x * y) & 255, (x + y) % 5 ? 255 : 90));
+    return image;
+}
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
+} // namespace
+
+// Exports are streamed a block of rows at a time: a canvas wide enough to
+// take several blocks must come out as the picture made in one piece.
+TEST(StreamedExports, FilesMatchThePicturesMadeWhole)
+{
+    QTemporaryDir dir;
+    CVemoDoc doc;
+    doc.canvasWidth = 70;   // 21000 px wide at 300 dpi: rows of 84 KB, blocks of about 200 rows
+    doc.canvasHeight = 2;
+    add(doc, "wide", {0.5, 0.1, 69, 1.8}, gradient(64, 48), 3, LayerKind::Single);
+    add(doc, "cut", {10, 0.4, 30, 1.2}, solid(8, 8, 0xFF2080F0u), -2, LayerKind::Region);
+
+    QString message;
+    const QString png = dir.filePath(QStringLiteral("v.png"));
+    ASSERT_TRUE(exports::exportView(doc, false, 300, png).ok);
+    const QImage view = exports::viewPicture(doc, false, 300, &message);
+    const QImage pngBack = readBack(png).image;
+    ASSERT_EQ(pngBack.size(), view.size());
+    EXPECT_EQ(pngBack.convertToFormat(QImage::Format_RGB32), view.convertToFormat(QImage::Format_RGB32));
+    EXPECT_NEAR(img::dpiX(pngBack), 300, 0.5);
+
+    const QString jpg = dir.filePath(QStringLiteral("p.jpg"));
+    ASSERT_TRUE(exports::exportPair(doc, jpg).ok);
+    const QImage pair = exports::pairPicture(doc, &message);
+    const QImage jpgBack = readBack(jpg).image;
+    ASSERT_EQ(jpgBack.size(), pair.size());
+    EXPECT_LE(largestDifference(jpgBack, pair), 8);
+
+    const QString anaglyph = dir.filePath(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(exports::exportAnaglyph(doc, anaglyph).ok);
+    EXPECT_LE(largestDifference(readBack(anaglyph).image, exports::anaglyphPicture(doc, &message)), 8);
+
+    const QString bmp = dir.filePath(QStringLiteral("l.bmp"));
+    ASSERT_TRUE(exports::exportView(doc, true, 300, bmp).ok);
+    const QImage left = exports::viewPicture(doc, true, 300, &message);
+    EXPECT_EQ(readBack(bmp).image.convertToFormat(QImage::Format_RGB32), left.convertToFormat(QImage::Format_RGB32));
+}

@@ -1,0 +1,165 @@
+#include "psdreader/vectormask.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lamelo {
+
+namespace {
+
+// Enough for any outline a person draws; more is no mask but a hostile file,
+// whose fill would cost rows times edges.
+constexpr size_t kMaxKnots = 16384;
+// Chords all outlines together are cut into at most; a fill costs about
+// rows times the edges that cross them.
+constexpr size_t kMaxEdges = 65536;
+
+// Points are 8.24 fixed-point fractions of the canvas, vertical first.
+double fixedToPixels(int32_t v, int32_t side)
+{
+    return double(v) / double(1 << 24) * side;
+}
+
+} // namespace
+
+bool readVectorMask(Reader& data, int32_t canvasWidth, int32_t canvasHeight, VectorMask& mask)
+{
+    mask = VectorMask{};
+    if (data.remaining() < 8 || data.u32() != 3)
+        return false;
+    const uint32_t flags = data.u32();
+    if (flags & 0x04) // disabled
+        return false;
+    mask.invert = flags & 0x01;
+    size_t knots = 0;
+    while (data.remaining() >= 26) {
+        const uint16_t selector = data.u16();
+        const uint64_t next = data.pos() + 24;
+        switch (selector) {
+        case 0: // closed subpath
+        case 3: // open subpath: filled as if closed
+            mask.paths.emplace_back();
+            break;
+        case 1: case 2: case 4: case 5: { // Bézier knots
+            if (mask.paths.empty() || ++knots > kMaxKnots)
+                return false;
+            int32_t v[6];
+            for (int32_t& p : v)
+                p = data.i32();
+            mask.paths.back().push_back({fixedToPixels(v[1], canvasWidth), fixedToPixels(v[0], canvasHeight),
+                                         fixedToPixels(v[3], canvasWidth), fixedToPixels(v[2], canvasHeight),
+                                         fixedToPixels(v[5], canvasWidth), fixedToPixels(v[4], canvasHeight)});
+            break;
+        }
+        case 8: // initial fill rule: 1 starts from everything shown
+            if (data.u16() == 1)
+                mask.invert = !mask.invert;
+            break;
+        default:
+            break;
+        }
+        data.seek(next);
+    }
+    mask.paths.erase(std::remove_if(mask.paths.begin(), mask.paths.end(),
+                                    [](const std::vector<VectorKnot>& p) { return p.size() < 2; }),
+                     mask.paths.end());
+    return !mask.paths.empty() || mask.invert;
+}
+
+VectorCoverage::VectorCoverage(const VectorMask& mask, int32_t left, int32_t top, int32_t width)
+    : width_(width), invert_(mask.invert), sum_(size_t(width) + 1), row_(size_t(width)), left_(left), top_(top)
+{
+    size_t knots = 0;
+    for (const auto& path : mask.paths)
+        knots += path.size();
+    maxSteps_ = static_cast<int>(std::clamp<size_t>(kMaxEdges / std::max<size_t>(knots, 1), 1, 128));
+    for (const auto& path : mask.paths) {
+        for (size_t i = 0; i < path.size(); ++i)
+            addCurve(path[i], path[(i + 1) % path.size()]);
+    }
+    std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+}
+
+void VectorCoverage::addSegment(double x0, double y0, double x1, double y1)
+{
+    x0 -= left_;
+    x1 -= left_;
+    y0 -= top_;
+    y1 -= top_;
+    if (!(y0 != y1) || !std::isfinite(x0) || !std::isfinite(x1))
+        return; // horizontal edges cross no sample row
+    if (y0 < y1)
+        edges_.push_back({x0, y0, x1, y1, 1});
+    else
+        edges_.push_back({x1, y1, x0, y0, -1});
+}
+
+void VectorCoverage::addCurve(const VectorKnot& a, const VectorKnot& b)
+{
+    // Flattened finely enough that no chord strays a tenth of a pixel.
+    const double span = std::hypot(a.outX - a.x, a.outY - a.y) + std::hypot(b.inX - a.outX, b.inY - a.outY)
+        + std::hypot(b.x - b.inX, b.y - b.inY);
+    const bool straight = a.outX == a.x && a.outY == a.y && b.inX == b.x && b.inY == b.y;
+    const int steps = straight ? 1 : std::min(maxSteps_, int(std::clamp(span * 2.0, 8.0, 128.0)));
+    double px = a.x;
+    double py = a.y;
+    for (int i = 1; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        const double u = 1.0 - t;
+        const double x = u * u * u * a.x + 3 * u * u * t * a.outX + 3 * u * t * t * b.inX + t * t * t * b.x;
+        const double y = u * u * u * a.y + 3 * u * u * t * a.outY + 3 * u * t * t * b.inY + t * t * t * b.y;
+        addSegment(px, py, x, y);
+        px = x;
+        py = y;
+    }
+}
+
+const uint8_t* VectorCoverage::row(int32_t y)
+{
+    constexpr int kSamples = 4;
+    std::fill(sum_.begin(), sum_.end(), 0.0f);
+    const double w = width_;
+    for (int s = 0; s < kSamples; ++s) {
+        const double sy = y + (s + 0.5) / kSamples;
+        while (next_ < edges_.size() && edges_[next_].y0 <= sy)
+            active_.push_back(next_++);
+        active_.erase(std::remove_if(active_.begin(), active_.end(), [&](size_t e) { return edges_[e].y1 <= sy; }),
+                      active_.end());
+        crossings_.clear();
+        for (size_t e : active_) {
+            const Edge& d = edges_[e];
+            if (d.y0 <= sy)
+                crossings_.push_back(d.x0 + (sy - d.y0) * (d.x1 - d.x0) / (d.y1 - d.y0));
+        }
+        std::sort(crossings_.begin(), crossings_.end());
+        // Even-odd spans, each adding a quarter to the pixels it covers and
+        // the covered part of its end pixels.
+        for (size_t i = 0; i + 1 < crossings_.size(); i += 2) {
+            const double a = std::clamp(crossings_[i], 0.0, w);
+            const double b = std::clamp(crossings_[i + 1], 0.0, w);
+            if (b <= a)
+                continue;
+            const auto ia = size_t(a);
+            const auto ib = size_t(b);
+            const float q = 1.0f / kSamples;
+            if (ia == ib) {
+                sum_[ia] += float(b - a) * q;
+                continue;
+            }
+            sum_[ia] += float(ia + 1 - a) * q;
+            for (size_t x = ia + 1; x < ib; ++x)
+                sum_[x] += q;
+            if (ib < size_t(width_))
+                sum_[ib] += float(b - ib) * q;
+        }
+    }
+    for (size_t x = 0; x < row_.size(); ++x) {
+        float c = std::clamp(sum_[x], 0.0f, 1.0f);
+        if (invert_)
+            c = 1.0f - c;
+        row_[x] = static_cast<uint8_t>(c * 255.0f + 0.5f);
+    }
+    return row_.data();
+}
+
+} // namespace lamelo

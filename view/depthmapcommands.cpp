@@ -2,6 +2,7 @@
 
 #include "app/prompter.h"
 #include "model/depthmap.h"
+#include "model/undo.h"
 #include "model/vemodoc.h"
 #include "view/vemoview.h"
 
@@ -14,8 +15,10 @@ void say(CVemoView& view, const char* text)
     prompter().message(&view, QString::fromUtf8(text));
 }
 
-void changed(CVemoView& view)
+// One undoable step that gives the layer this map (a null one removes it).
+void setMap(CVemoView& view, Layer* layer, const DepthMap& map, const QString& text)
 {
+    undo::record(*view.document(), text, [&] { layer->depthMap = map; });
     view.document()->changed = 1;
     view.document()->notifyChanged();
     view.Recompose();
@@ -43,8 +46,7 @@ void fromFile(CVemoView& view)
         map.far = depthmap::kDefaultFar;
     }
     map.picture = picture;
-    layer->depthMap = map;
-    changed(view);
+    setMap(view, layer, map, QStringLiteral("深度图"));
 }
 
 void remove(CVemoView& view)
@@ -54,8 +56,7 @@ void remove(CVemoView& view)
         return say(view, kNoLayer);
     if (layer->depthMap.isNull())
         return say(view, kNoMap);
-    layer->depthMap = DepthMap();
-    changed(view);
+    setMap(view, layer, DepthMap(), QStringLiteral("移除深度图"));
 }
 
 void toggleShow(CVemoView& view)

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QUndoStack>
 
 #include "app/commandids.h"
 #include "app/commandtable.h"
@@ -58,6 +59,11 @@ TEST(DepthMapCommands, MapFromFileShownOverThePictureAndRemoved)
     EXPECT_EQ(layer->depthMap.near, 7);
 
     h.command(cmd::DepthMapRemove);
+    EXPECT_TRUE(layer->depthMap.isNull());
+    // Both steps undo and redo.
+    h.doc.undoStack()->undo();
+    EXPECT_FALSE(layer->depthMap.isNull());
+    h.doc.undoStack()->redo();
     EXPECT_TRUE(layer->depthMap.isNull());
     h.command(cmd::DepthMapRemove);
     EXPECT_EQ(h.prompter.lastMessage(), QString::fromUtf8(depthmapcommands::kNoMap));

@@ -63,7 +63,7 @@ int run(const QStringList& arguments)
         bool ok = false;
         count = parser.value(QStringLiteral("count")).toInt(&ok);
         if (!ok || count < 0 || count > 1000)
-            return cli::fail(QStringLiteral("frames: --count takes a number from 0 to 1000"));
+            return cli::usage(QStringLiteral("frames: --count takes a number from 0 to 1000"));
     }
     CVemoDoc doc;
     QString message;

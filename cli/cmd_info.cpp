@@ -17,11 +17,11 @@ int run(const QStringList& arguments)
     const QString path = parser.positionalArguments().at(0);
     CVemoDoc doc;
     QString message;
-    const bool ok = cli::openProject(doc, path, &message);
+    if (!cli::openProject(doc, path, &message))
+        return cli::fail(message);
     const bool isTemplate = pathEnding(path, 4) == QLatin1String(".vmt");
-    // Print what was read even from a damaged file, then report the damage.
     cli::printJson(projectToJson(doc, !isTemplate));
-    return ok ? 0 : cli::fail(message);
+    return 0;
 }
 
 } // namespace

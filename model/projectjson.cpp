@@ -2,12 +2,28 @@
 
 #include <QJsonDocument>
 
+#include <charconv>
+#include <cmath>
 #include <unordered_map>
 
 #include "model/imaging.h"
 #include "model/vemodoc.h"
 
 namespace {
+
+// The file's numbers are floats; widened to double they would print as
+// 60.119998931884766. The double nearest the float's shortest decimal prints
+// as that decimal (60.12) and still reads back as the same float.
+QJsonValue num(float v)
+{
+    if (!std::isfinite(v))
+        return double(v);   // JSON has no such numbers: they print as null
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, v);
+    double shortest = v;
+    std::from_chars(text, written.ptr, shortest);
+    return shortest;
+}
 
 QJsonValue imageJson(const QImage& image)
 {
@@ -27,10 +43,10 @@ QJsonObject layerJson(const Layer& l)
                   {"ownerName", l.ownerName},
                   {"visible", l.visible},
                   {"kind", int(l.kind)},
-                  {"x", double(l.x)},
-                  {"y", double(l.y)},
-                  {"width", double(l.width)},
-                  {"height", double(l.height)},
+                  {"x", num(l.x)},
+                  {"y", num(l.y)},
+                  {"width", num(l.width)},
+                  {"height", num(l.height)},
                   {"depth", l.depth},
                   {"leftImage", imageJson(l.leftImage)},
                   {"rightImage", imageJson(l.rightImage)},
@@ -51,8 +67,8 @@ QJsonObject contourToJson(const ContourSet& set)
     QJsonArray anchors;
     forEachPreOrder(set.root, [&](Anchor* a) {
         anchors.append(QJsonObject{{"id", a->id},
-                                   {"front", QJsonArray{double(a->frontX), double(a->frontY)}},
-                                   {"side", QJsonArray{double(a->sideX), double(a->sideY)}},
+                                   {"front", QJsonArray{num(a->frontX), num(a->frontY)}},
+                                   {"side", QJsonArray{num(a->sideX), num(a->sideY)}},
                                    {"prev", idOf(a->prev)},
                                    {"next", idOf(a->next)},
                                    {"branch", idOf(a->branch)},
@@ -66,9 +82,9 @@ QJsonObject projectToJson(const CVemoDoc& doc, bool withSettings)
     QJsonObject o;
     if (withSettings) {
         o["projectName"] = doc.projectName;
-        o["canvasWidth"] = double(doc.canvasWidth);
-        o["canvasHeight"] = double(doc.canvasHeight);
-        o["lpi"] = double(doc.lpi);
+        o["canvasWidth"] = num(doc.canvasWidth);
+        o["canvasHeight"] = num(doc.canvasHeight);
+        o["lpi"] = num(doc.lpi);
         o["unit"] = doc.unit;
     }
     QJsonArray layers;

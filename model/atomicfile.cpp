@@ -7,6 +7,18 @@ AtomicFile::AtomicFile(const QString& path) : QSaveFile(path)
     setDirectWriteFallback(false);
 }
 
+bool AtomicFile::commit()
+{
+    if (!isOpen())
+        return false;
+    if (!flush() || error() != QFileDevice::NoError) {
+        cancelWriting();
+        QSaveFile::commit();   // removes the temporary file
+        return false;
+    }
+    return QSaveFile::commit();
+}
+
 bool writeAtomically(const QString& path, const std::function<bool(QIODevice*)>& write)
 {
     AtomicFile file(path);

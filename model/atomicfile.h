@@ -15,6 +15,10 @@
 class AtomicFile : public QSaveFile {
 public:
     explicit AtomicFile(const QString& path);
+    // QSaveFile::commit() misses a failure to write out the last buffered
+    // bytes (a small file on a full disk is renamed into place empty), so
+    // they are flushed and checked first.
+    bool commit();
 };
 
 // Opens the target, lets write fill it and commits when write returns true.

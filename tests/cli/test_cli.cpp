@@ -275,7 +275,7 @@ protected:
         if (mounted)
             ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
     }
-    // Fills the disk up to the last few kilobytes.
+    // Fills the disk to the last byte.
     void fill()
     {
         QFile filler(disk + "/filler");
@@ -284,7 +284,6 @@ protected:
         while (filler.write(block) == block.size()) {
         }
         filler.close();
-        ASSERT_TRUE(filler.resize(std::max<qint64>(0, filler.size() - 8192)));
     }
 };
 

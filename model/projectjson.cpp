@@ -11,20 +11,6 @@
 
 namespace {
 
-// The file's numbers are floats; widened to double they would print as
-// 60.119998931884766. The double nearest the float's shortest decimal prints
-// as that decimal (60.12) and still reads back as the same float.
-QJsonValue num(float v)
-{
-    if (!std::isfinite(v))
-        return double(v);   // JSON has no such numbers: they print as null
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, v);
-    double shortest = v;
-    std::from_chars(text, written.ptr, shortest);
-    return shortest;
-}
-
 QJsonValue imageJson(const QImage& image)
 {
     if (image.isNull())
@@ -43,10 +29,10 @@ QJsonObject layerJson(const Layer& l)
                   {"ownerName", l.ownerName},
                   {"visible", l.visible},
                   {"kind", int(l.kind)},
-                  {"x", num(l.x)},
-                  {"y", num(l.y)},
-                  {"width", num(l.width)},
-                  {"height", num(l.height)},
+                  {"x", jsonNumber(l.x)},
+                  {"y", jsonNumber(l.y)},
+                  {"width", jsonNumber(l.width)},
+                  {"height", jsonNumber(l.height)},
                   {"depth", l.depth},
                   {"leftImage", imageJson(l.leftImage)},
                   {"rightImage", imageJson(l.rightImage)},
@@ -62,13 +48,24 @@ QJsonObject layerJson(const Layer& l)
 
 } // namespace
 
+QJsonValue jsonNumber(float v)
+{
+    if (!std::isfinite(v))
+        return double(v);   // JSON has no such numbers: they print as null
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, v);
+    double shortest = v;
+    std::from_chars(text, written.ptr, shortest);
+    return shortest;
+}
+
 QJsonObject contourToJson(const ContourSet& set)
 {
     QJsonArray anchors;
     forEachPreOrder(set.root, [&](Anchor* a) {
         anchors.append(QJsonObject{{"id", a->id},
-                                   {"front", QJsonArray{num(a->frontX), num(a->frontY)}},
-                                   {"side", QJsonArray{num(a->sideX), num(a->sideY)}},
+                                   {"front", QJsonArray{jsonNumber(a->frontX), jsonNumber(a->frontY)}},
+                                   {"side", QJsonArray{jsonNumber(a->sideX), jsonNumber(a->sideY)}},
                                    {"prev", idOf(a->prev)},
                                    {"next", idOf(a->next)},
                                    {"branch", idOf(a->branch)},
@@ -82,9 +79,9 @@ QJsonObject projectToJson(const CVemoDoc& doc, bool withSettings)
     QJsonObject o;
     if (withSettings) {
         o["projectName"] = doc.projectName;
-        o["canvasWidth"] = num(doc.canvasWidth);
-        o["canvasHeight"] = num(doc.canvasHeight);
-        o["lpi"] = num(doc.lpi);
+        o["canvasWidth"] = jsonNumber(doc.canvasWidth);
+        o["canvasHeight"] = jsonNumber(doc.canvasHeight);
+        o["lpi"] = jsonNumber(doc.lpi);
         o["unit"] = doc.unit;
     }
     QJsonArray layers;

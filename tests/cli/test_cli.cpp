@@ -80,6 +80,7 @@ TEST(Cli, FailuresExitNonZeroWithAMessage)
         {{"psd", dir.filePath("not.psd")}, 1},
         {{"info"}, 2},
         {{"nonsense"}, 2},
+        {{}, 2},
         {{"new", dir.filePath("x.vmx"), "--unit", "7"}, 2},
         {{"new", dir.filePath("x.vmx"), "--width", "inf"}, 2},
         {{"new", dir.filePath("x.vmx"), "--height", "nan"}, 2},

@@ -236,6 +236,7 @@ Step readContour(Reader& r, Layer& layer)
     // Ids resolve to the first anchor read with that id; next looks only
     // among the anchors read after the entry.
     std::unordered_map<qint32, size_t> firstIndex;
+    firstIndex.reserve(anchors.size());
     for (size_t i = 0; i < anchors.size(); ++i)
         firstIndex.emplace(anchors[i]->id, i);
     auto find = [&](qint32 id) -> Anchor* {
@@ -247,6 +248,7 @@ Step readContour(Reader& r, Layer& layer)
     // Walking backwards, nearestAfter holds for each id the first anchor
     // read after the current one, so every next link is one look-up.
     std::unordered_map<qint32, Anchor*> nearestAfter;
+    nearestAfter.reserve(anchors.size());
     for (size_t i = anchors.size(); i-- > 0;) {
         Anchor* a = anchors[i];
         a->joinTo = find(links[i].join);
@@ -261,6 +263,7 @@ Step readContour(Reader& r, Layer& layer)
     // must form one tree from the first anchor; anything else would share
     // or lose anchors. prev is the tree parent.
     std::unordered_map<Anchor*, int> parents;
+    parents.reserve(anchors.size());
     for (Anchor* a : anchors) {
         for (Anchor* child : {a->next, a->branch}) {
             if (!child)

@@ -1,4 +1,4 @@
-#include <QSaveFile>
+#include "model/atomicfile.h"
 
 #include <cmath>
 
@@ -44,7 +44,7 @@ private:
             text += QLatin1Char(' ') + m_file.errorString();
         return fail(text);
     }
-    QSaveFile m_file;
+    AtomicFile m_file;
     png::Writer m_writer;
 };
 

@@ -26,6 +26,11 @@ def main():
     big = bytes(1800 * 2700)
     psd.write_psd(os.path.join(out, 'poster.psd'), 1800, 2700, 8, psd.RGB, [big, big, big],
                   [psd.rgb_layer('only', 0, 0, 4, 4, 8, 5, psd.RLE)], caption='Poster')
+    # A layer name far longer than a project can carry; the 127th UTF-16
+    # unit is the first half of a surrogate pair.
+    small = bytes(8 * 8)
+    psd.write_psd(os.path.join(out, 'long.psd'), 8, 8, 8, psd.RGB, [small, small, small],
+                  [psd.rgb_layer('long', 0, 0, 4, 4, 8, 6, psd.RLE, unicode_name='长' * 126 + '\U0001D11E' * 100)])
 
 
 if __name__ == '__main__':

@@ -1,8 +1,7 @@
-#include "model/atomicfile.h"
-
 #include <cmath>
 
 #include "lenticular/rowsink.h"
+#include "model/atomicfile.h"
 #include "model/pngcodec.h"
 
 namespace lenticular {

@@ -38,31 +38,31 @@ int run(const QStringList& arguments)
         if (!parser.isSet(m))
             continue;
         if (!mode.isEmpty())
-            return cli::fail(QStringLiteral("export: choose one of --left, --right, --anaglyph, --pair"));
+            return cli::usage(QStringLiteral("export: choose one of --left, --right, --anaglyph, --pair"));
         mode = m;
     }
     if (mode.isEmpty())
-        return cli::fail(QStringLiteral("export: choose one of --left, --right, --anaglyph, --pair"));
+        return cli::usage(QStringLiteral("export: choose one of --left, --right, --anaglyph, --pair"));
     const bool sideView = mode == QLatin1String("left") || mode == QLatin1String("right");
     if (parser.isSet(QStringLiteral("layer")) && !sideView)
-        return cli::fail(QStringLiteral("export: --layer goes with --left or --right"));
+        return cli::usage(QStringLiteral("export: --layer goes with --left or --right"));
     AnaglyphMethod method = AnaglyphMethod::Gray;
     if (parser.isSet(QStringLiteral("method"))
         && (mode != QLatin1String("anaglyph") || !anaglyph::parseMethod(parser.value(QStringLiteral("method")), &method)))
-        return cli::fail(QStringLiteral("export: --method takes one of %1 and goes with --anaglyph")
+        return cli::usage(QStringLiteral("export: --method takes one of %1 and goes with --anaglyph")
                              .arg(anaglyph::methodNames().join(QStringLiteral(", "))));
     double dpi = exports::kPairDpi;
     if (parser.isSet(QStringLiteral("dpi"))) {
         bool ok = false;
         dpi = parser.value(QStringLiteral("dpi")).toDouble(&ok);
         if (!ok || !(dpi > 0) || dpi > 10000 || !sideView || parser.isSet(QStringLiteral("layer")))
-            return cli::fail(QStringLiteral("export: --dpi takes a positive number and goes with a whole --left/--right view"));
+            return cli::usage(QStringLiteral("export: --dpi takes a positive number and goes with a whole --left/--right view"));
     }
 
     const QString projectPath = parser.positionalArguments().at(0);
     const QString out = parser.positionalArguments().at(1);
     if (sideView && mimeTypeForPath(out).isEmpty())
-        return cli::fail(QStringLiteral("export: OUT must end in .png, .jpg or .bmp for --left/--right"));
+        return cli::usage(QStringLiteral("export: OUT must end in .png, .jpg or .bmp for --left/--right"));
     CVemoDoc doc;
     QString message;
     if (!cli::openProject(doc, projectPath, &message))

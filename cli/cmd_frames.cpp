@@ -3,13 +3,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include "cli/command.h"
+#include "model/atomicfile.h"
 #include "frames/framesynth.h"
 #include "model/layer.h"
 #include "model/parallel.h"
 #include "model/pngcodec.h"
+#include "model/projectjson.h"
 #include "model/vemodoc.h"
 
 namespace {
@@ -28,20 +29,20 @@ QJsonObject framesJson(const CVemoDoc& doc, int count, const frames::FrameSize& 
         const Layer& layer = *item.layer;
         QJsonArray xs;
         for (int k = 0; k < count; ++k)
-            xs.append(double(frames::frameX(layer.x, layer.depth, doc.canvasWidth, k, count)));
+            xs.append(jsonNumber(frames::frameX(layer.x, layer.depth, doc.canvasWidth, k, count)));
         layers.append(QJsonObject{{QStringLiteral("name"), layer.name},
                                   {QStringLiteral("owner"), item.owner->name},
                                   {QStringLiteral("depth"), layer.depth},
                                   {QStringLiteral("contoured"), bool(layer.contour)},
-                                  {QStringLiteral("y"), double(layer.y)},
-                                  {QStringLiteral("width"), double(layer.width)},
-                                  {QStringLiteral("height"), double(layer.height)},
+                                  {QStringLiteral("y"), jsonNumber(layer.y)},
+                                  {QStringLiteral("width"), jsonNumber(layer.width)},
+                                  {QStringLiteral("height"), jsonNumber(layer.height)},
                                   {QStringLiteral("x"), xs}});
     }
     return QJsonObject{{QStringLiteral("count"), count},
                        {QStringLiteral("width"), size.width},
                        {QStringLiteral("height"), size.height},
-                       {QStringLiteral("resolution"), double(size.resolution)},
+                       {QStringLiteral("resolution"), jsonNumber(size.resolution)},
                        {QStringLiteral("frames"), files},
                        {QStringLiteral("layers"), layers}};
 }
@@ -52,7 +53,7 @@ bool writeFrame(const QImage& frame, const QString& path)
     if (frame.isNull())
         return false;
     const QByteArray bytes = png::encode(frame, png::kFastLevel, 1);
-    QSaveFile file(path);
+    AtomicFile file(path);
     return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
@@ -73,7 +74,7 @@ int run(const QStringList& arguments)
         bool ok = false;
         count = parser.value(QStringLiteral("count")).toInt(&ok);
         if (!ok || count < 0 || count > 1000)
-            return cli::fail(QStringLiteral("frames: --count takes a number from 0 to 1000"));
+            return cli::usage(QStringLiteral("frames: --count takes a number from 0 to 1000"));
     }
     CVemoDoc doc;
     QString message;
@@ -113,7 +114,7 @@ int run(const QStringList& arguments)
         }
         files.append(name);
     }
-    QSaveFile json(outDir + QStringLiteral("/frames.json"));
+    AtomicFile json(outDir + QStringLiteral("/frames.json"));
     if (!json.open(QIODevice::WriteOnly)
         || json.write(QJsonDocument(framesJson(doc, count, frames::frameSize(doc.canvasWidth, doc.canvasHeight), files))
                           .toJson(QJsonDocument::Indented))

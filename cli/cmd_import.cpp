@@ -28,7 +28,7 @@ int run(const QStringList& arguments)
     };
     bool split = false, pair = false;
     if (!answer("split", &split) || !answer("pair", &pair))
-        return cli::fail(QStringLiteral("--split and --pair take yes or no"));
+        return cli::usage(QStringLiteral("--split and --pair take yes or no"));
 
     QStringList files = parser.positionalArguments();
     const QString project = files.takeFirst();
@@ -38,18 +38,19 @@ int run(const QStringList& arguments)
     if (QFile::exists(project) && !cli::openProject(doc, project, &message))
         return cli::fail(message);
 
-    bool failed = false;
+    // A message ends the import as the program's would, but what was imported
+    // before it stays and is saved, as it stays in the program's window.
+    QStringList told;
     ImportQuestions ask;
     ask.split = [split](const QString&) { return split; };
     ask.pair = [pair](const QString&, const QString&) { return pair; };
-    ask.inform = [&failed](const QString& text, const QString&) {
+    ask.inform = [&told](const QString& text, const QString&) { told << text; };
+    const bool touched = importFiles(doc, files, ask);
+    if ((touched || told.isEmpty()) && !cli::saveProjectTo(doc, out, &message))
+        told << message;
+    for (const QString& text : told)
         std::fprintf(stderr, "vemo-cli import: %s\n", text.toUtf8().constData());
-        failed = true;
-    };
-    importFiles(doc, files, ask);
-    if (failed)
-        return 1;   // nothing is written over the project when an import was refused
-    return cli::saveProjectTo(doc, out, &message) ? 0 : cli::fail(message);
+    return told.isEmpty() ? 0 : 1;
 }
 
 } // namespace

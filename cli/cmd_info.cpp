@@ -18,11 +18,11 @@ int run(const QStringList& arguments)
     CVemoDoc doc;
     QString message;
     // Sizes and resolutions come from the pictures' headers: no pixels are decoded.
-    const bool ok = cli::openProject(doc, path, &message, LoadPictures::SizesOnly);
+    if (!cli::openProject(doc, path, &message, LoadPictures::SizesOnly))
+        return cli::fail(message);
     const bool isTemplate = pathEnding(path, 4) == QLatin1String(".vmt");
-    // Print what was read even from a damaged file, then report the damage.
     cli::printJson(projectToJson(doc, !isTemplate));
-    return ok ? 0 : cli::fail(message);
+    return 0;
 }
 
 } // namespace

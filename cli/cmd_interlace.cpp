@@ -63,36 +63,36 @@ int run(const QStringList& arguments)
         return code;
 
     if (!parser.isSet(QStringLiteral("output")) || !parser.isSet(QStringLiteral("dpi")))
-        return cli::fail(QStringLiteral("interlace needs --dpi and -o"));
+        return cli::usage(QStringLiteral("interlace needs --dpi and -o"));
     const QString out = parser.value(QStringLiteral("output"));
     if (lenticular::fileTypeForPath(out) == lenticular::FileType::None)
-        return cli::fail(QStringLiteral("interlace: OUT must end in .tif, .bmp or .jpg"));
+        return cli::usage(QStringLiteral("interlace: OUT must end in .tif, .bmp or .jpg"));
 
     lenticular::PrintSettings settings;
     if (!readNumber(parser.value(QStringLiteral("dpi")), &settings.lens.dpi) || !(settings.lens.dpi > 0)
         || settings.lens.dpi > 100000)
-        return cli::fail(QStringLiteral("interlace: --dpi takes a positive number"));
+        return cli::usage(QStringLiteral("interlace: --dpi takes a positive number"));
     if (parser.isSet(QStringLiteral("lpi"))
         && (!readNumber(parser.value(QStringLiteral("lpi")), &settings.lens.lpi) || !(settings.lens.lpi > 0)))
-        return cli::fail(QStringLiteral("interlace: --lpi takes a positive number"));
+        return cli::usage(QStringLiteral("interlace: --lpi takes a positive number"));
     if (parser.isSet(QStringLiteral("frames"))) {
         bool ok = false;
         settings.lens.frames = parser.value(QStringLiteral("frames")).toInt(&ok);
         if (!ok || settings.lens.frames < lenticular::kMinFrames || settings.lens.frames > lenticular::kMaxFrames)
-            return cli::fail(QStringLiteral("interlace: --frames takes a number from 2 to 60"));
+            return cli::usage(QStringLiteral("interlace: --frames takes a number from 2 to 60"));
     }
     const QString mode = parser.isSet(QStringLiteral("mode")) ? parser.value(QStringLiteral("mode")) : QStringLiteral("layer");
     if (mode == QLatin1String("sequence"))
         settings.mode = lenticular::OutputMode::BySequence;
     else if (mode != QLatin1String("layer"))
-        return cli::fail(QStringLiteral("interlace: --mode is layer or sequence"));
+        return cli::usage(QStringLiteral("interlace: --mode is layer or sequence"));
     lenticular::TiffOptions tiff;
     if (parser.isSet(QStringLiteral("compression"))
         && (!lenticular::tiffCompressionFromName(parser.value(QStringLiteral("compression")), &tiff.compression)
             || lenticular::fileTypeForPath(out) != lenticular::FileType::Tiff))
-        return cli::fail(QStringLiteral("interlace: --compression is deflate, lzw or none, for a .tif OUT"));
+        return cli::usage(QStringLiteral("interlace: --compression is deflate, lzw or none, for a .tif OUT"));
     if (parser.isSet(QStringLiteral("phase")) && !readNumber(parser.value(QStringLiteral("phase")), &settings.lens.phase))
-        return cli::fail(QStringLiteral("interlace: --phase takes a number"));
+        return cli::usage(QStringLiteral("interlace: --phase takes a number"));
     settings.lens.horizontal = parser.isSet(QStringLiteral("horizontal"));
     settings.lens.nearest = parser.isSet(QStringLiteral("nearest"));
     settings.marks = parser.isSet(QStringLiteral("marks"));
@@ -101,7 +101,7 @@ int run(const QStringList& arguments)
         const QStringList parts = parser.value(QStringLiteral("size")).split(QRegularExpression(QStringLiteral("[xX]")));
         if (parts.size() != 2 || !readNumber(parts[0], &width) || !readNumber(parts[1], &height) || !(width > 0)
             || !(height > 0))
-            return cli::fail(QStringLiteral("interlace: --size takes WxH in inches, e.g. 24x36"));
+            return cli::usage(QStringLiteral("interlace: --size takes WxH in inches, e.g. 24x36"));
     }
 
     CVemoDoc doc;

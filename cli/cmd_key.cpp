@@ -24,9 +24,9 @@ int run(const QStringList& arguments)
     const bool transparent = parser.isSet(QStringLiteral("transparent"));
     const bool blue = parser.isSet(QStringLiteral("blue"));
     if (transparent == blue)
-        return cli::fail(QStringLiteral("key: choose one of --transparent, --blue"));
+        return cli::usage(QStringLiteral("key: choose one of --transparent, --blue"));
     if (!parser.isSet(QStringLiteral("layer")))
-        return cli::fail(QStringLiteral("key: --layer NAME is required"));
+        return cli::usage(QStringLiteral("key: --layer NAME is required"));
 
     const QString path = parser.positionalArguments().at(0);
     CVemoDoc doc;

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "cli/command.h"
 #include "model/demo.h"
 #include "model/vemodoc.h"
@@ -21,18 +23,18 @@ int runNew(const QStringList& arguments)
             return true;
         bool ok = false;
         const float v = parser.value(QLatin1String(name)).toFloat(&ok);
-        if (!ok || !(v > min))
+        if (!ok || !std::isfinite(v) || !(v > min))
             return false;
         *out = v;
         return true;
     };
     if (!number("width", &doc.canvasWidth, 0) || !number("height", &doc.canvasHeight, 0) || !number("lpi", &doc.lpi, 0))
-        return cli::fail(QStringLiteral("--width, --height and --lpi take positive numbers"));
+        return cli::usage(QStringLiteral("--width, --height and --lpi take positive numbers"));
     if (parser.isSet(QStringLiteral("unit"))) {
         bool ok = false;
         const int unit = parser.value(QStringLiteral("unit")).toInt(&ok);
         if (!ok || unit < 0 || unit > 2)
-            return cli::fail(QStringLiteral("--unit takes 0, 1 or 2"));
+            return cli::usage(QStringLiteral("--unit takes 0, 1 or 2"));
         doc.unit = unit;
     }
     QString message;

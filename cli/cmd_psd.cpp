@@ -28,10 +28,8 @@ int run(const QStringList& arguments)
     QJsonObject out;
     const int status = OpenPsd(QFile::encodeName(path).constData());
     out["status"] = status;
-    if (status < 0) {
-        cli::printJson(out);
+    if (status < 0)
         return cli::fail(QStringLiteral("Psd文件打开失败,错误号%1 (%2)").arg(status).arg(path));
-    }
     int32_t w = 0, h = 0;
     GetPsdSize(&w, &h);
     char caption[1024] = {};
@@ -70,8 +68,10 @@ int run(const QStringList& arguments)
     }
     ClosePsd();
     out["layers"] = layers;
+    if (!written)
+        return cli::fail(QStringLiteral("could not write the pictures into %1").arg(dumpDir));
     cli::printJson(out);
-    return written ? 0 : cli::fail(QStringLiteral("could not write the pictures into %1").arg(dumpDir));
+    return 0;
 }
 
 } // namespace

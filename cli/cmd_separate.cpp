@@ -9,6 +9,7 @@
 #include "contour/contourops.h"
 #include "contour/contourtext.h"
 #include "contour/separation.h"
+#include "model/names.h"
 #include "model/projectjson.h"
 #include "model/vemodoc.h"
 
@@ -82,7 +83,7 @@ int run(const QStringList& arguments)
     const bool into = parser.isSet(QStringLiteral("into"));
     if (!parser.isSet(QStringLiteral("layer")) || !parser.isSet(QStringLiteral("contour")) ||
         into == parser.isSet(QStringLiteral("name")))
-        return cli::fail(QStringLiteral("separate needs --layer, --contour and exactly one of --name and --into"));
+        return cli::usage(QStringLiteral("separate needs --layer, --contour and exactly one of --name and --into"));
 
     const QString path = parser.positionalArguments().at(0);
     CVemoDoc doc;
@@ -124,7 +125,7 @@ int run(const QStringList& arguments)
     } else {
         created.reset(CVemoDoc::newLayer());
         layer = created.get();
-        layer->name = parser.value(QStringLiteral("name"));
+        layer->name = fitName(parser.value(QStringLiteral("name")));
         layer->ownerName = owner->name;
         layer->contour = std::move(set);
         layer->visible = 1;

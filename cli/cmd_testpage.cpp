@@ -2,11 +2,11 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <cmath>
 
 #include "cli/command.h"
+#include "model/atomicfile.h"
 #include "model/imaging.h"
 #include "model/vemodoc.h"
 #include "print/testpage.h"
@@ -22,19 +22,18 @@ QSizeF pageInches(const testpage::Settings& settings, double dpi)
 
 bool writePdf(const QString& path, const testpage::Settings& settings, double dpi, const QString& printer)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    {
-        QPdfWriter writer(&file);
-        writer.setTitle(QString::fromUtf8(testpage::kDocumentName));
-        writer.setCreator(QStringLiteral("vemo-cli"));
-        writer.setResolution(int(dpi));
-        writer.setPageLayout(QPageLayout(QPageSize(pageInches(settings, dpi), QPageSize::Inch), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0)));
-        testpage::drawTestPage(&writer, settings, dpi, dpi, printer);
-    }
-    return file.commit();
+    return writeAtomically(path, [&](QIODevice* file) {
+        {
+            QPdfWriter writer(file);
+            writer.setTitle(QString::fromUtf8(testpage::kDocumentName));
+            writer.setCreator(QStringLiteral("vemo-cli"));
+            writer.setResolution(int(dpi));
+            writer.setPageLayout(QPageLayout(QPageSize(pageInches(settings, dpi), QPageSize::Inch),
+                                             QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+            testpage::drawTestPage(&writer, settings, dpi, dpi, printer);
+        }
+        return true;
+    });
 }
 
 bool writePng(const QString& path, const testpage::Settings& settings, double dpi, const QString& printer, QString* why)
@@ -49,8 +48,7 @@ bool writePng(const QString& path, const testpage::Settings& settings, double dp
     page.fill(0xFFFFFFFFu);
     img::setDpi(page, dpi, dpi);
     testpage::drawTestPage(&page, settings, dpi, dpi, printer);
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && img::encode(page, &file, "image/png") && file.commit();
+    return writeAtomically(path, [&](QIODevice* file) { return img::encode(page, file, "image/png"); });
 }
 
 int run(const QStringList& arguments)
@@ -90,23 +88,23 @@ int run(const QStringList& arguments)
         return ok;
     };
     if (!parser.isSet(lpi) || !parser.isSet(output))
-        return cli::fail(QStringLiteral("testpage needs --lpi and -o"));
+        return cli::usage(QStringLiteral("testpage needs --lpi and -o"));
     double lpiValue = 0, dpiValue = 0;
     testpage::Settings settings;
     int shownPrecision = 0;
     if (!number(lpi, &lpiValue))
-        return cli::fail(QString::fromUtf8(testpage::kBadLpiText));
+        return cli::usage(QString::fromUtf8(testpage::kBadLpiText));
     settings.nominalLpi = float(lpiValue);
     if (!integer(range, &settings.range) || !integer(width, &settings.rulerWidth) || settings.rulerWidth < 0)
-        return cli::fail(QStringLiteral("--range and --width take whole numbers, --width not negative"));
+        return cli::usage(QStringLiteral("--range and --width take whole numbers, --width not negative"));
     if (!integer(precision, &shownPrecision) || shownPrecision < 1 || shownPrecision > 5)
-        return cli::fail(QStringLiteral("--precision takes 1 to 5"));
+        return cli::usage(QStringLiteral("--precision takes 1 to 5"));
     settings.precision = shownPrecision - 1;
     if (!number(dpi, &dpiValue) || dpiValue < 1 || dpiValue > 100000)
-        return cli::fail(QStringLiteral("--dpi takes a resolution from 1 to 100000"));
+        return cli::usage(QStringLiteral("--dpi takes a resolution from 1 to 100000"));
     dpiValue = std::floor(dpiValue);   // a device's resolution is a whole number of dots
     if (!testpage::printable(settings, dpiValue))
-        return cli::fail(QString::fromUtf8(testpage::kBadLpiText));
+        return cli::usage(QString::fromUtf8(testpage::kBadLpiText));
 
     const QString path = parser.value(output);
     // A bare file name is its own name: the page names where it went.
@@ -119,7 +117,7 @@ int run(const QStringList& arguments)
     } else if (ending == QLatin1String(".png")) {
         ok = writePng(path, settings, dpiValue, name, &why);
     } else {
-        return cli::fail(QStringLiteral("the output must end in .pdf or .png"));
+        return cli::usage(QStringLiteral("the output must end in .pdf or .png"));
     }
     if (!ok)
         return cli::fail(QStringLiteral("cannot write %1%2").arg(path, why.isEmpty() ? QString() : ": " + why));

@@ -24,12 +24,12 @@ int run(const QStringList& arguments)
         return code;
     for (const char* option : {"layer", "frame", "of", "output"})
         if (!parser.isSet(QLatin1String(option)))
-            return cli::fail(QStringLiteral("warp needs --layer, --frame, --of and -o"));
+            return cli::usage(QStringLiteral("warp needs --layer, --frame, --of and -o"));
     bool okK = false, okN = false;
     const int k = parser.value(QStringLiteral("frame")).toInt(&okK);
     const int frames = parser.value(QStringLiteral("of")).toInt(&okN);
     if (!okK || !okN || frames < 1 || k < 0 || k >= frames)
-        return cli::fail(QStringLiteral("--of takes a frame count of at least 1 and --frame a number from 0 to count - 1"));
+        return cli::usage(QStringLiteral("--of takes a frame count of at least 1 and --frame a number from 0 to count - 1"));
 
     CVemoDoc doc;
     QString message;

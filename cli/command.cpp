@@ -73,6 +73,12 @@ int fail(const QString& message)
     return 1;
 }
 
+int usage(const QString& message)
+{
+    fail(message);
+    return 2;
+}
+
 void printJson(const QJsonObject& object)
 {
     std::fputs(QJsonDocument(object).toJson(QJsonDocument::Indented).constData(), stdout);

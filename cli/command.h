@@ -38,8 +38,12 @@ private:
     QString m_command;
 };
 
-// Prints "vemo-cli <command>: message" on stderr and returns 1.
+// Prints "vemo-cli: message" on stderr and returns 1: the command could not
+// do its work.
 int fail(const QString& message);
+// The same for a command line that cannot be carried out as given (a missing
+// option, a value out of range); returns 2 like the parser's own errors.
+int usage(const QString& message);
 void printJson(const class QJsonObject& object);
 
 // Loads a .vmx or .vmt into an empty document; false with a message when

@@ -29,7 +29,8 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationName(QStringLiteral("vemo-cli"));
     const QStringList args = QGuiApplication::arguments().mid(1);
     if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
-        usage(stdout);
+        // Asked for, the list is the output; without a command it is an error.
+        usage(args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
     }
     for (const cli::Command& c : cli::commands())

@@ -1,6 +1,6 @@
 #include "frames/animexport.h"
 
-#include <QSaveFile>
+#include "model/atomicfile.h"
 
 #include <gif_lib.h>
 #include <webp/encode.h>
@@ -38,11 +38,11 @@ struct Pictures {
 
 int gifWrite(GifFileType* gif, const GifByteType* bytes, int length)
 {
-    auto* file = static_cast<QSaveFile*>(gif->UserData);
+    auto* file = static_cast<AtomicFile*>(gif->UserData);
     return int(file->write(reinterpret_cast<const char*>(bytes), length));
 }
 
-bool writeGif(const Pictures& pictures, const std::vector<int>& order, int delayMs, QSaveFile& file)
+bool writeGif(const Pictures& pictures, const std::vector<int>& order, int delayMs, AtomicFile& file)
 {
     const int w = pictures.size.width(), h = pictures.size.height();
     int error = 0;
@@ -114,7 +114,7 @@ bool writeGif(const Pictures& pictures, const std::vector<int>& order, int delay
     return EGifCloseFile(gif, &error) != GIF_ERROR;
 }
 
-bool writeWebP(const Pictures& pictures, const std::vector<int>& order, int delayMs, QSaveFile& file)
+bool writeWebP(const Pictures& pictures, const std::vector<int>& order, int delayMs, AtomicFile& file)
 {
     const int w = pictures.size.width(), h = pictures.size.height();
     WebPAnimEncoderOptions options;
@@ -207,7 +207,7 @@ Result writeAnimation(const std::vector<QImage>& frames, const QString& path, co
 
         const std::vector<int> order = playOrder(pictures.count(), options.bounce);
         const int delay = qBound(10, options.delayMs, kMaxDelayMs);
-        QSaveFile file(path);
+        AtomicFile file(path);
         const bool ok = file.open(QIODevice::WriteOnly)
                      && (format == Format::Gif ? writeGif(pictures, order, delay, file)
                                                : writeWebP(pictures, order, delay, file))

@@ -1,10 +1,9 @@
-#include <QSaveFile>
-
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "lenticular/rowsink.h"
+#include "model/atomicfile.h"
 
 namespace lenticular {
 
@@ -110,7 +109,7 @@ private:
         return fail(text);
     }
 
-    QSaveFile m_file;
+    AtomicFile m_file;
     std::vector<uchar> m_buffer;
     qint64 m_stride = 0;
     int m_width = 0, m_height = 0, m_row = 0;

@@ -1,4 +1,3 @@
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <jpeglib.h>
 
 #include "lenticular/rowsink.h"
+#include "model/atomicfile.h"
 
 namespace lenticular {
 
@@ -179,7 +179,7 @@ private:
         return fail(QString::fromUtf8(kWriteFailed) + QLatin1Char(' ') + QString::fromLocal8Bit(m_errors.text));
     }
 
-    QSaveFile m_file;
+    AtomicFile m_file;
     jpeg_compress_struct m_info{};
     ErrorManager m_errors{};
     Destination m_dest{};

@@ -1,8 +1,7 @@
-#include <QSaveFile>
-
 #include <cmath>
 
 #include "lenticular/rowsink.h"
+#include "model/atomicfile.h"
 #include "model/pngcodec.h"
 
 namespace lenticular {
@@ -44,7 +43,7 @@ private:
             text += QLatin1Char(' ') + m_file.errorString();
         return fail(text);
     }
-    QSaveFile m_file;
+    AtomicFile m_file;
     png::Writer m_writer;
 };
 

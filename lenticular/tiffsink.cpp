@@ -1,4 +1,3 @@
-#include <QSaveFile>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <tiffio.h>
 
 #include "lenticular/rowsink.h"
+#include "model/atomicfile.h"
 
 namespace lenticular {
 
@@ -330,7 +330,7 @@ private:
 
     static int onWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-    QSaveFile m_file;
+    AtomicFile m_file;
     TiffOptions m_options;
     TIFF* m_tiff = nullptr;
     std::vector<Strip> m_strips;    // reused from band to band

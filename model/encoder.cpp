@@ -1,7 +1,7 @@
 #include "model/encoder.h"
 
 #include <QImageWriter>
-#include <QSaveFile>
+#include "model/atomicfile.h"
 
 #include "model/imaging.h"
 #include "model/layer.h"
@@ -37,6 +37,6 @@ bool saveLayerImage(const QString& path, int which, const Layer& layer)
     if (!image || image->isNull())
         return false;
     // Written beside the target and renamed, so a failure leaves the old file.
-    QSaveFile file(path);
+    AtomicFile file(path);
     return file.open(QIODevice::WriteOnly) && img::encode(*image, &file, encoder) && file.commit();
 }

@@ -2,8 +2,12 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 #include "model/imaging.h"
 #include "model/mpo.h"
+#include "model/names.h"
 #include "model/projectfile.h"
 #include "model/psdimport.h"
 #include "model/vemodoc.h"
@@ -26,6 +30,10 @@ QImage decodePhoto(const QString& path, QString* error)
         *error = noMemory ? text(importText::kNoMemory) : text(importText::kDropFailed).arg(path);
     return image;
 }
+
+// Files store whole dots per metre, so 300 dpi comes back as 299.9994;
+// the 1/100 dpi it was meant to be gives whole-inch canvases.
+double fileDpi(double dpi) { return std::max(0.01, std::round(dpi * 100) / 100); }
 
 bool loadTemplateInto(CVemoDoc& doc, const QString& path, const ImportQuestions& ask)
 {
@@ -109,7 +117,7 @@ Layer* importImage(CVemoDoc& doc, const QString& path, const std::function<bool(
     }
 
     Layer* layer = CVemoDoc::newLayer();
-    layer->name = fileNameOf(path);
+    layer->name = fitName(fileNameOf(path));
     layer->kind = isPair ? LayerKind::Pair : LayerKind::Single;
     layer->depth = 0;
     layer->leftImage = left;
@@ -118,8 +126,8 @@ Layer* importImage(CVemoDoc& doc, const QString& path, const std::function<bool(
 
     const double w = left.width(), h = left.height();
     if (!hadLayers) {
-        doc.canvasWidth = float(w / img::dpiX(left));
-        doc.canvasHeight = float(h / img::dpiY(left));
+        doc.canvasWidth = float(w / fileDpi(img::dpiX(left)));
+        doc.canvasHeight = float(h / fileDpi(img::dpiY(left)));
         layer->x = layer->y = 0;
         layer->width = doc.canvasWidth;
         layer->height = doc.canvasHeight;

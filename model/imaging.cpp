@@ -9,6 +9,8 @@
 #include <cmath>
 #include <new>
 
+#include "model/atomicfile.h"
+
 namespace img {
 
 namespace {
@@ -116,14 +118,7 @@ bool encode(const QImage& image, QIODevice* device, const QByteArray& mimeType, 
 
 bool encodeFile(const QImage& image, const QString& path, const QByteArray& mimeType, int quality)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const bool ok = encode(image, &file, mimeType, quality);
-    file.close();
-    if (!ok)
-        file.remove();
-    return ok && file.error() == QFile::NoError;
+    return writeAtomically(path, [&](QIODevice* file) { return encode(image, file, mimeType, quality); });
 }
 
 double dpiX(const QImage& image) { return image.dotsPerMeterX() / kInchesPerMeter; }

@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -11,7 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/atomicfile.h"
 #include "model/imaging.h"
+#include "model/names.h"
 #include "model/parallel.h"
 #include "model/pixelbudget.h"
 #include "model/pngcodec.h"
@@ -57,8 +58,11 @@ public:
     }
     void tag(Tag t) { value<quint16>(t); }
     void fail() { m_ok = false; }
-    void string(const QString& s)
+    // Names from older files may be longer than a template reader takes;
+    // cutting here keeps every file we write readable by both readers.
+    void string(const QString& name)
     {
+        const QString s = fitName(name);
         value<quint32>(quint32(2 * s.size() + 2));
         for (QChar c : s)
             value<quint16>(c.unicode());
@@ -293,6 +297,7 @@ Step readContour(Reader& r, Layer& layer)
     // Ids resolve to the first anchor read with that id; next looks only
     // among the anchors read after the entry.
     std::unordered_map<qint32, size_t> firstIndex;
+    firstIndex.reserve(anchors.size());
     for (size_t i = 0; i < anchors.size(); ++i)
         firstIndex.emplace(anchors[i]->id, i);
     auto find = [&](qint32 id) -> Anchor* {
@@ -301,21 +306,25 @@ Step readContour(Reader& r, Layer& layer)
         auto it = firstIndex.find(id);
         return it == firstIndex.end() ? nullptr : anchors[it->second];
     };
-    for (size_t i = 0; i < anchors.size(); ++i) {
+    // Walking backwards, nearestAfter holds for each id the first anchor
+    // read after the current one, so every next link is one look-up.
+    std::unordered_map<qint32, Anchor*> nearestAfter;
+    nearestAfter.reserve(anchors.size());
+    for (size_t i = anchors.size(); i-- > 0;) {
         Anchor* a = anchors[i];
         a->joinTo = find(links[i].join);
         a->branch = find(links[i].branch);
-        if (links[i].next != -1)
-            for (size_t j = i + 1; j < anchors.size(); ++j)
-                if (anchors[j]->id == links[i].next) {
-                    a->next = anchors[j];
-                    break;
-                }
+        if (links[i].next != -1) {
+            auto it = nearestAfter.find(links[i].next);
+            a->next = it == nearestAfter.end() ? nullptr : it->second;
+        }
+        nearestAfter[a->id] = a;
     }
     // The set owns what it reaches through next and branch, so those links
     // must form one tree from the first anchor; anything else would share
     // or lose anchors. prev is the tree parent.
     std::unordered_map<Anchor*, int> parents;
+    parents.reserve(anchors.size());
     for (Anchor* a : anchors) {
         for (Anchor* child : {a->next, a->branch}) {
             if (!child)
@@ -635,8 +644,7 @@ bool readMagic(Reader& r, const QByteArray& magic)
 
 template <typename Write> SaveResult saveAtomically(const QString& path, Write write)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !write(&file) || !file.commit())
+    if (!writeAtomically(path, write))
         return {false, QString::fromUtf8(fileText::kSaveError)};
     return {true, {}};
 }

@@ -2,6 +2,8 @@
 
 #include <QJsonDocument>
 
+#include <charconv>
+#include <cmath>
 #include <unordered_map>
 
 #include "model/imaging.h"
@@ -40,10 +42,10 @@ QJsonObject layerJson(const Layer& l)
                   {"ownerName", l.ownerName},
                   {"visible", l.visible},
                   {"kind", int(l.kind)},
-                  {"x", double(l.x)},
-                  {"y", double(l.y)},
-                  {"width", double(l.width)},
-                  {"height", double(l.height)},
+                  {"x", jsonNumber(l.x)},
+                  {"y", jsonNumber(l.y)},
+                  {"width", jsonNumber(l.width)},
+                  {"height", jsonNumber(l.height)},
                   {"depth", l.depth},
                   {"leftImage", imageJson(l.leftImage, l.leftEncoded)},
                   {"rightImage", imageJson(l.rightImage, l.rightEncoded)},
@@ -65,13 +67,24 @@ QJsonObject layerJson(const Layer& l)
 
 } // namespace
 
+QJsonValue jsonNumber(float v)
+{
+    if (!std::isfinite(v))
+        return double(v);   // JSON has no such numbers: they print as null
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, v);
+    double shortest = v;
+    std::from_chars(text, written.ptr, shortest);
+    return shortest;
+}
+
 QJsonObject contourToJson(const ContourSet& set)
 {
     QJsonArray anchors;
     forEachPreOrder(set.root, [&](Anchor* a) {
         anchors.append(QJsonObject{{"id", a->id},
-                                   {"front", QJsonArray{double(a->frontX), double(a->frontY)}},
-                                   {"side", QJsonArray{double(a->sideX), double(a->sideY)}},
+                                   {"front", QJsonArray{jsonNumber(a->frontX), jsonNumber(a->frontY)}},
+                                   {"side", QJsonArray{jsonNumber(a->sideX), jsonNumber(a->sideY)}},
                                    {"prev", idOf(a->prev)},
                                    {"next", idOf(a->next)},
                                    {"branch", idOf(a->branch)},
@@ -85,9 +98,9 @@ QJsonObject projectToJson(const CVemoDoc& doc, bool withSettings)
     QJsonObject o;
     if (withSettings) {
         o["projectName"] = doc.projectName;
-        o["canvasWidth"] = double(doc.canvasWidth);
-        o["canvasHeight"] = double(doc.canvasHeight);
-        o["lpi"] = double(doc.lpi);
+        o["canvasWidth"] = jsonNumber(doc.canvasWidth);
+        o["canvasHeight"] = jsonNumber(doc.canvasHeight);
+        o["lpi"] = jsonNumber(doc.lpi);
         o["unit"] = doc.unit;
     }
     QJsonArray layers;

@@ -9,6 +9,11 @@
 class CVemoDoc;
 struct ContourSet;
 
+// A float field as JSON: the double nearest its shortest decimal, so it prints
+// as 60.12 and not as the widened 60.119998931884766, and still reads back as
+// the same float.
+QJsonValue jsonNumber(float v);
+
 QJsonObject projectToJson(const CVemoDoc& doc, bool withSettings = true);
 QJsonObject contourToJson(const ContourSet& set);
 // Builds a contour set from the JSON shape contourToJson writes (anchors

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "model/imaging.h"
+#include "model/names.h"
 #include "model/pixelbudget.h"
 #include "model/psddepth.h"
 #include "model/vemodoc.h"
@@ -99,7 +100,7 @@ bool importPsd(CVemoDoc& doc, const QString& path, QString* message)
     GetPsdImage(merged.bits(), int(merged.sizeInBytes()));
 
     auto group = std::unique_ptr<Layer>(CVemoDoc::newLayer());
-    group->name = caption[0] ? QString::fromUtf8(caption) : fileNameOf(path);
+    group->name = fitName(caption[0] ? QString::fromUtf8(caption) : fileNameOf(path));
     group->kind = LayerKind::PsdGroup;
     group->x = group->y = 0;
     group->width = float(W / kPsdPixelsPerInch);
@@ -117,7 +118,7 @@ bool importPsd(CVemoDoc& doc, const QString& path, QString* message)
         auto sub = std::unique_ptr<Layer>(CVemoDoc::newLayer());
         char name[kTextBuffer] = {};
         GetLayerName(i, name, kTextBuffer);
-        sub->name = QString::fromUtf8(name);
+        sub->name = fitName(QString::fromUtf8(name));
         sub->ownerName = group->name;
         sub->kind = LayerKind::PsdLayer;
 

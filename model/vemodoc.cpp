@@ -3,6 +3,8 @@
 #include "model/projectfile.h"
 #include "model/undo.h"
 
+#include <algorithm>
+
 const QString CVemoDoc::kNewProjectName = QStringLiteral("新项目");
 
 CVemoDoc::CVemoDoc(QObject* parent)
@@ -196,8 +198,8 @@ LoadResult CVemoDoc::onOpenDocument(const QString& path, LoadPictures pictures)
 
 QString fileNameOf(const QString& path)
 {
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.mid(slash + 1);
+    const int slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(slash + 1);
 }
 
 QString pathEnding(const QString& path, int n)

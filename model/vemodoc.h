@@ -92,7 +92,8 @@ private:
     undo::History* m_history = nullptr;
 };
 
-// The file name at the end of a path: the part after its last '/'.
+// The file name at the end of a path: the part after its last '/' or '\\'
+// (paths typed on either system), the whole path when it has neither.
 QString fileNameOf(const QString& path);
 // The lower-cased last n characters of a path (how file types are told apart).
 QString pathEnding(const QString& path, int n = 4);

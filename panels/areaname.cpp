@@ -7,6 +7,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "model/names.h"
+
 CAreaName::CAreaName(QWidget* parent) : QDialog(parent), m_edit(new QLineEdit)
 {
     setObjectName(QStringLiteral("dialog%1").arg(kDialogId));
@@ -45,6 +47,6 @@ void CAreaName::showEvent(QShowEvent* event)
 
 void CAreaName::accept()
 {
-    layerName = m_edit->text();
+    layerName = fitName(m_edit->text());
     QDialog::accept();
 }

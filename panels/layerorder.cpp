@@ -1,5 +1,6 @@
 #include "panels/layerorder.h"
 
+#include "model/names.h"
 #include "model/vemodoc.h"
 
 namespace layerorder {
@@ -45,9 +46,9 @@ bool moveLayer(CVemoDoc& doc, Layer* layer, Layer* owner, Layer* after)
 
 void renameLayer(Layer& layer, const QString& name)
 {
-    layer.name = name;
+    layer.name = fitName(name);
     for (Layer* sub = layer.firstChild; sub; sub = sub->next)
-        sub->ownerName = name;
+        sub->ownerName = layer.name;
 }
 
 } // namespace layerorder

@@ -2,7 +2,7 @@
 
 #include <QFile>
 #include <QPainter>
-#include <QSaveFile>
+
 
 #include <cmath>
 

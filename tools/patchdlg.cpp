@@ -479,15 +479,16 @@ bool CPatch::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     if (watched == m_frame) {
-        auto* me = static_cast<QMouseEvent*>(event);
+        // The frame gets every kind of event; only mouse events are QMouseEvents.
+        auto mouse = [event] { return static_cast<QMouseEvent*>(event); };
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            if (me->button() == Qt::LeftButton)
-                onPress(me);
+            if (mouse()->button() == Qt::LeftButton)
+                onPress(mouse());
             return true;
         case QEvent::MouseMove:
-            onMove(me);
+            onMove(mouse());
             return true;
         default:
             break;

@@ -367,19 +367,20 @@ bool CPhotoRevise::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     if (watched == m_frame) {
-        auto* me = static_cast<QMouseEvent*>(event);
+        // The frame gets every kind of event; only mouse events are QMouseEvents.
+        auto mouse = [event] { return static_cast<QMouseEvent*>(event); };
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            if (me->button() == Qt::LeftButton)
-                onPress(me->position().toPoint());
+            if (mouse()->button() == Qt::LeftButton)
+                onPress(mouse()->position().toPoint());
             return true;
         case QEvent::MouseMove:
-            if (me->buttons() == Qt::LeftButton)
-                onDrag(me->position().toPoint());
+            if (mouse()->buttons() == Qt::LeftButton)
+                onDrag(mouse()->position().toPoint());
             return true;
         case QEvent::MouseButtonRelease:
-            if (me->button() == Qt::LeftButton)
+            if (mouse()->button() == Qt::LeftButton)
                 onRelease();
             return true;
         default:

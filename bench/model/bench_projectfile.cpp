@@ -138,6 +138,48 @@ void BM_ImageMagickPng(benchmark::State& state)
         state.counters["convert_peak_MiB"] = peak.readAll().trimmed().toDouble() / 1024.0;
 }
 
+// A layer whose contour is one chain of n anchors, stored in reverse id
+// order; with dangling links every next names an id that does not exist, so
+// the whole set is refused after all links were looked up.
+QByteArray contourProject(int n, bool dangling)
+{
+    CVemoDoc empty;
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    writeProject(empty, &out);
+    auto put = [&](qint32 v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
+    auto put16 = [&](quint16 v) { bytes.append(reinterpret_cast<const char*>(&v), 2); };
+    put16(0); put(4); put16('B'); put16(0);   // name
+    put16(1); put(2); put16(0);               // no owner
+    put16(18); put(n); put(n);
+    for (int i = 0; i < n; ++i) {
+        const qint32 id = n - 1 - i, next = i + 1 < n ? id - 1 : -1;
+        put(id);
+        for (int k = 0; k < 4; ++k)
+            put(0);
+        put(i ? id + 1 : -1);
+        put(dangling && next >= 0 ? next + 2 * n : next);
+        put(-1);
+        put(-1);
+    }
+    return bytes;
+}
+
+void BM_LoadContour(benchmark::State& state)
+{
+    const QByteArray bytes = contourProject(int(state.range(0)), state.range(1) != 0);
+    for (auto _ : state) {
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        CVemoDoc loaded;
+        benchmark::DoNotOptimize(loadProject(loaded, &in).complete);
+    }
+    state.counters["anchors"] = double(state.range(0));
+    reportPeakMemory(state);
+}
+
 } // namespace
 
 // Three photo-sized pictures of 4000 x 6000.
@@ -147,6 +189,7 @@ BENCHMARK(BM_LoadProject)->BIG;
 BENCHMARK(BM_LoadAndSaveUnchanged)->BIG;
 BENCHMARK(BM_ReadSizesOnly)->BIG;
 BENCHMARK(BM_ImageMagickPng)->BIG;
+BENCHMARK(BM_LoadContour)->Args({300000, 0})->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -29,7 +29,31 @@ def layer(name, owner='', depth=0, kind=1, image=True, contour=None, spans=None)
 
 header = b'VEMO1.11' + struct.pack('<fffi', 6, 9, 32, 0)
 contour = [(0, 1, 1, 1, 1, -1, 1, -1, 2), (1, 5, 1, 6, 1, 0, 2, 3, -1), (3, 4, 4, 5, 4, 1, -1, -1, 1), (2, 5, 5, 5, 5, 1, -1, -1, 0)]
+# A seed of some size, so that mutations reach long contours, big span
+# arrays, larger images and names at the length limit from the start.
+def chain(n):
+    out = []
+    for i in range(n):
+        branch = i + n if i % 50 == 7 else -1
+        out.append((i, float(i), 1, float(i), 2, i - 1, i + 1 if i + 1 < n else -1, branch, i - 3 if i % 11 == 5 else -1))
+    for i in range(n):
+        if i % 50 == 7:
+            out.append((i + n, 0, 0, 0, 0, i, -1, -1, -1))
+    # pre-order: an anchor, its branch, then its next
+    order, byid = [], {a[0]: a for a in out}
+    for a in out[:n]:
+        order.append(a)
+        if a[7] != -1:
+            order.append(byid[a[7]])
+    return order
+
+def big_layer():
+    out = layer('L' * 127, image=False, contour=chain(3000), spans=[(x, x * 2, -x) for x in range(1000)])
+    block = png(160, 120)
+    return out + struct.pack('<HI', 17, len(block)) + block
+
 seeds = {
+    'large.bin': b'\0' + header + layer('G' * 127) + layer('g', 'G' * 127, image=False) + big_layer(),
     'empty.bin': b'\0' + header,
     'layers.bin': b'\0' + header + layer('A') + layer('a1', 'A', 3, 0x12, True, contour, [(1, 2, 3), (4, 5, -6)]) + layer('B', image=False),
     'template.bin': b'\1' + b'VEMT1.00' + layer('T') + layer('t', 'T', kind=0x14, image=False, contour=[]),

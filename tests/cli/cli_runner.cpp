@@ -10,7 +10,14 @@ QJsonObject CliResult::json() const
 
 CliResult runCli(const QStringList& arguments)
 {
+    return runCliIn(QString(), arguments);
+}
+
+CliResult runCliIn(const QString& workDir, const QStringList& arguments)
+{
     QProcess process;
+    if (!workDir.isEmpty())
+        process.setWorkingDirectory(workDir);
     process.start(QStringLiteral(VEMO_CLI), arguments);
     CliResult r;
     if (!process.waitForFinished(120000))

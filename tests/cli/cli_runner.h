@@ -12,3 +12,5 @@ struct CliResult {
 
 // Runs vemo-cli with the arguments and waits for it.
 CliResult runCli(const QStringList& arguments);
+// The same, started in the folder workDir (for relative paths).
+CliResult runCliIn(const QString& workDir, const QStringList& arguments);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
+
+#include <sys/mount.h>
 
 #include "cli_runner.h"
 
@@ -57,22 +60,47 @@ TEST(Cli, FailuresExitNonZeroWithAMessage)
     bad.write("VEMO1.11\0\0\xc0\x40\0\0\x10\x41\0\0\0\x42\0\0\0\0\x05\x00", 26);
     bad.close();
 
-    const QList<QStringList> failing = {
-        {"info", dir.filePath("missing.vmx")},
-        {"info", dir.filePath("bad.vmx")},
-        {"info", dir.filePath("picture.png")},
-        {"info"},
-        {"new", dir.filePath("x.vmx"), "--unit", "7"},
-        {"new", dir.filePath("no/such/dir/x.vmx")},
-        {"nonsense"},
+    ASSERT_EQ(runCli({"demo", dir.filePath("demo.vmx")}).exitCode, 0);
+    const QString demo = dir.filePath("demo.vmx");
+    QFile text(dir.filePath("not.psd"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("plain text");
+    text.close();
+
+    // Usage errors, bad option values among them, exit 2; commands that
+    // could not do their work exit 1. Neither prints anything on stdout.
+    const struct {
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {{"info", dir.filePath("missing.vmx")}, 1},
+        {{"info", dir.filePath("bad.vmx")}, 1},
+        {{"info", dir.filePath("picture.png")}, 1},
+        {{"new", dir.filePath("no/such/dir/x.vmx")}, 1},
+        {{"psd", dir.filePath("not.psd")}, 1},
+        {{"info"}, 2},
+        {{"nonsense"}, 2},
+        {{}, 2},
+        {{"new", dir.filePath("x.vmx"), "--unit", "7"}, 2},
+        {{"new", dir.filePath("x.vmx"), "--width", "inf"}, 2},
+        {{"new", dir.filePath("x.vmx"), "--height", "nan"}, 2},
+        {{"new", dir.filePath("x.vmx"), "--lpi", "-infinity"}, 2},
+        {{"export", demo, dir.filePath("x.png"), "--left", "--dpi", "inf"}, 2},
+        {{"export", demo, dir.filePath("x.gif"), "--left"}, 2},
+        {{"import", dir.filePath("x.vmx"), dir.filePath("a.png"), "--split", "maybe"}, 2},
+        {{"warp", demo, "--layer", "x", "--frame", "3", "--of", "2", "-o", dir.filePath("w.png")}, 2},
+        {{"interlace", demo, "--dpi", "inf", "-o", dir.filePath("x.tif")}, 2},
+        {{"testpage", "--lpi", "50", "--dpi", "0", "-o", dir.filePath("t.png")}, 2},
+        {{"frames", demo, dir.filePath("f"), "--count", "-1"}, 2},
+        {{"key", demo, "--blue"}, 2},
     };
-    for (const QStringList& args : failing) {
-        const CliResult r = runCli(args);
-        EXPECT_NE(r.exitCode, 0) << args.join(' ').toStdString();
-        EXPECT_FALSE(r.err.isEmpty()) << args.join(' ').toStdString();
+    for (const auto& c : cases) {
+        const CliResult r = runCli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_FALSE(r.err.isEmpty()) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << c.args.join(' ').toStdString() << ": " << r.out.constData();
     }
-    // A damaged file still shows the settings read before the damage.
-    EXPECT_DOUBLE_EQ(runCli({"info", dir.filePath("bad.vmx")}).json()["canvasWidth"].toDouble(), 6.0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("x.vmx")));
 }
 
 TEST(Cli, EveryCommandHasHelp)
@@ -119,8 +147,8 @@ TEST(Cli, PsdShowsAndDumpsWhatTheReaderHandsOut)
     text.write("plain text");
     text.close();
     const CliResult bad = runCli({"psd", dir.filePath("not.psd")});
-    EXPECT_NE(bad.exitCode, 0);
-    EXPECT_EQ(bad.json()["status"].toInt(), -10);
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_TRUE(bad.err.contains("-10")) << bad.err.constData();
 }
 
 TEST(Cli, ImportedPsdExportsItsMergedPicture)
@@ -159,6 +187,147 @@ TEST(Cli, ImportedPsdExportsItsMergedPicture)
     QFile after(project);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString photo(const QString& path, int w, int h, int dotsPerMetre = 3780)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(qRgb(40, 120, 200));
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+TEST(Cli, FloatsPrintInTheirShortestForm)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.vmx");
+    ASSERT_EQ(runCli({"new", path, "--lpi", "60.12", "--width", "0.1", "--height", "1e-3"}).exitCode, 0);
+    const CliResult r = runCli({"info", path});
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains("\"lpi\": 60.12,")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("\"canvasWidth\": 0.1,")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("\"canvasHeight\": 0.001,")) << r.out.constData();
+    // The printed value still reads back as the float in the file.
+    EXPECT_EQ(float(r.json()["lpi"].toDouble()), 60.12f);
+}
+
+TEST(Cli, ImportNamesKeepsWhatCameBeforeAMessageAndWholeInches)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    // 300 dpi photos: 11811 dots per metre.
+    photo(dir.filePath("sub/a.png"), 1800, 2700, 11811);
+    photo(dir.filePath("sub/b.png"), 30, 20);
+
+    // Relative paths, from inside the folder.
+    const CliResult pair = runCliIn(dir.filePath("sub"), {"import", "rel.vmx", "a.png", "b.png", "--pair", "yes"});
+    EXPECT_EQ(pair.exitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(pair.err).contains(QStringLiteral("照片大小不一致,不能导入！"))) << pair.err.constData();
+    EXPECT_TRUE(pair.out.isEmpty());
+    const CliResult info = runCli({"info", dir.filePath("sub/rel.vmx")});
+    ASSERT_EQ(info.exitCode, 0) << "the photo imported before the message is saved";
+    EXPECT_TRUE(info.out.contains("\"canvasWidth\": 6,")) << info.out.constData();
+    EXPECT_TRUE(info.out.contains("\"canvasHeight\": 9,")) << info.out.constData();
+    const QJsonArray layers = info.json()["layers"].toArray();
+    ASSERT_EQ(layers.size(), 1);
+    EXPECT_EQ(layers[0].toObject()["name"].toString(), "a.png");
+    EXPECT_TRUE(layers[0].toObject()["rightImage"].isNull());
+
+    // A long file name is cut to what a template can carry, and the project
+    // and a template saved from it both read back.
+    const QString longName = QString(200, QChar('n')) + ".png";
+    photo(dir.filePath("sub/" + longName), 8, 8);
+    const CliResult imported = runCliIn(dir.filePath("sub"), {"import", "rel.vmx", longName, "-o", "long.vmx"});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err.constData();
+    const CliResult back = runCli({"info", dir.filePath("sub/long.vmx")});
+    ASSERT_EQ(back.exitCode, 0) << back.err.constData();
+    EXPECT_EQ(back.json()["layers"].toArray()[0].toObject()["name"].toString(), QString(127, QChar('n')));
+}
+
+// A small file system of its own, so that writing can run out of space.
+class FullDisk : public ::testing::Test {
+protected:
+    QTemporaryDir outside;
+    QString disk;
+    bool mounted = false;
+
+    void SetUp() override
+    {
+        disk = outside.filePath("disk");
+        ASSERT_TRUE(QDir().mkpath(disk));
+        mounted = ::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=128k") == 0;
+        if (!mounted)
+            GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    }
+    void TearDown() override
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
+    }
+    // Fills the disk to the last byte.
+    void fill()
+    {
+        QFile filler(disk + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+    }
+};
+
+TEST_F(FullDisk, FailedWritesLeaveTheOldFileAndNothingElse)
+{
+    QTemporaryDir work;
+    const QString demo = work.filePath("demo.vmx");
+    ASSERT_EQ(runCli({"demo", demo}).exitCode, 0);
+    const QString psd = QStringLiteral(VEMO_TEST_DATA "/psd/layers.psd");
+    ASSERT_TRUE(QDir(disk).mkdir("dump"));
+
+    // Each command writes over an older file on the disk.
+    const struct {
+        QString target;
+        QStringList args;
+    } cases[] = {
+        {"p.vmx", {"demo", disk + "/p.vmx"}},
+        {"left.png", {"export", demo, disk + "/left.png", "--left"}},
+        {"pair.jpg", {"export", demo, disk + "/pair.jpg", "--pair"}},
+        {"page.pdf", {"testpage", "--lpi", "50", "--dpi", "600", "-o", disk + "/page.pdf"}},
+        {"page.png", {"testpage", "--lpi", "50", "--dpi", "300", "-o", disk + "/page.png"}},
+        {"print.tif", {"interlace", demo, "--dpi", "300", "--lpi", "60", "--yes", "-o", disk + "/print.tif"}},
+        {"print.bmp", {"interlace", demo, "--dpi", "300", "--lpi", "60", "--yes", "-o", disk + "/print.bmp"}},
+        {"dump/merged.png", {"psd", psd, "--dump", disk + "/dump"}},
+    };
+    for (const auto& c : cases) {
+        QFile old(disk + "/" + c.target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the previous file, " + c.target.toUtf8());
+        old.close();
+    }
+    fill();
+    const QStringList before = QDir(disk).entryList(QDir::Files | QDir::Hidden);
+    const QStringList dumpBefore = QDir(disk + "/dump").entryList(QDir::Files | QDir::Hidden);
+    for (const auto& c : cases) {
+        const CliResult r = runCli(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.args.join(' ').toStdString() << ": " << r.err.constData();
+        EXPECT_FALSE(r.err.isEmpty());
+        EXPECT_TRUE(r.out.isEmpty()) << c.args.join(' ').toStdString();
+        EXPECT_EQ(fileBytes(disk + "/" + c.target), "the previous file, " + c.target.toUtf8()) << c.target.toStdString();
+    }
+    EXPECT_EQ(QDir(disk).entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_EQ(QDir(disk + "/dump").entryList(QDir::Files | QDir::Hidden), dumpBefore);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TEST(CliFrames, WritesFramesAndTheLayerPositions)
     ASSERT_EQ(cli({"frames", demo, dir.filePath("three"), "--count", "3"}), 0);
     EXPECT_TRUE(QFile::exists(dir.filePath("three/frame_02.png")));
     EXPECT_FALSE(QFile::exists(dir.filePath("three/frame_03.png")));
-    EXPECT_EQ(cli({"frames", demo, dir.filePath("bad"), "--count", "x"}), 1);
+    EXPECT_EQ(cli({"frames", demo, dir.filePath("bad"), "--count", "x"}), 2);
 }
 
 TEST(CliFrames, FramesShowPairsBySideAndOwnersBehindTheirSubLayers)

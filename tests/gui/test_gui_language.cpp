@@ -76,7 +76,8 @@ QStringList shownTexts(QWidget* window)
 // Words in Latin letters a user may meet: names, keys, file types (and
 // single letters: mnemonics, coordinates).
 const QStringList kAllowedWords = {
-    "Vemo", "Tab", "Shift", "Ctrl", "Del", "Ins", "png", "jpg", "bmp", "psd", "pds", "vmx", "vmt", "LPI", "lpi", "dpi", "PSD", "JPEG", "PNG", "BMP", "TIFF",
+    "Vemo", "Tab", "Shift", "Ctrl", "Del", "Ins", "png", "jpg", "bmp", "psd", "pds", "vmx", "vmt", "LPI", "lpi", "dpi", "PSD", "JPEG", "PNG", "BMP", "TIFF", "MPO", "GIF", "WebP",
+    "Dubois", // the anaglyph method is known by its author's name
 };
 
 // The words of a text written in Latin letters only that are neither
@@ -152,6 +153,8 @@ TEST(Language, FileFiltersNameTheirPatternsOnce)
 
 TEST(Language, NoWindowShowsPlaceholdersOrEnglishUnits)
 {
+    // The program always speaks Chinese; so does this test, whatever ran before it.
+    ASSERT_TRUE(CVemoApp::installQtTranslations());
     Layer pair;
     pair.leftImage = solidImage(60, 40, 0xFF808080);
     pair.rightImage = solidImage(60, 40, 0xFF808080);

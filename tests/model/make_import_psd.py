@@ -36,6 +36,11 @@ def main():
         psd.Layer('ground_depth', 0, 0, 100, 200, channels=grey),
     ]
     psd.write_psd(os.path.join(out, 'relief.psd'), 400, 400, 8, psd.RGB, [bytes(160000)] * 3, relief)
+    # A layer name far longer than a project can carry; the 127th UTF-16
+    # unit is the first half of a surrogate pair.
+    small = bytes(8 * 8)
+    psd.write_psd(os.path.join(out, 'long.psd'), 8, 8, 8, psd.RGB, [small, small, small],
+                  [psd.rgb_layer('long', 0, 0, 4, 4, 8, 6, psd.RLE, unicode_name='长' * 126 + '\U0001D11E' * 100)])
 
 
 if __name__ == '__main__':

@@ -211,4 +211,72 @@ TEST(DamagedProject, DeeplyNestedBranchesLoadAndFree)
     EXPECT_EQ(doc.firstLayer->contour->anchorCount, n);
 }
 
+TEST(DamagedProject, MillionAnchorContoursLoadOrAreRefusedWhole)
+{
+    // A chain of a million anchors along next, written in reverse id order so
+    // that every link has to be looked up, and the same chain whose links
+    // name ids that do not exist (the whole set is then refused).
+    const int n = 1000000;
+    auto contour = [&](bool dangling) {
+        QByteArray anchors(n * 36, 0);
+        for (int i = 0; i < n; ++i) {
+            char* e = anchors.data() + i * 36;
+            const qint32 id = n - 1 - i;
+            const qint32 next = i + 1 < n ? id - 1 : -1;
+            qToLittleEndian<qint32>(id, e);
+            qToLittleEndian<qint32>(i ? id + 1 : -1, e + 20);
+            qToLittleEndian<qint32>(dangling && next >= 0 ? next + 2 * n : next, e + 24);
+            qToLittleEndian<qint32>(-1, e + 28);
+            qToLittleEndian<qint32>(i % 7 == 3 ? id + 1 : -1, e + 32);
+        }
+        return header() + name("B") + u16(1) + u32(2) + u16(0) + u16(18) + u32(n) + u32(n) + anchors;
+    };
+
+    CVemoDoc doc;
+    ASSERT_TRUE(loadBytes(doc, contour(false)).complete);
+    const ContourSet* set = doc.firstLayer->contour.get();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->anchorCount, n);
+    int walked = 0;
+    const Anchor* last = nullptr;
+    for (const Anchor* a = set->root; a; a = a->next, ++walked) {
+        ASSERT_EQ(a->prev, last);
+        ASSERT_EQ(a->id, n - 1 - walked);
+        ASSERT_EQ(a->joinTo != nullptr, walked % 7 == 3);
+        if (a->joinTo)
+            ASSERT_EQ(a->joinTo, last);
+        last = a;
+    }
+    EXPECT_EQ(walked, n);
+
+    CVemoDoc refused;
+    const LoadResult r = loadBytes(refused, contour(true));
+    EXPECT_FALSE(r.complete);
+    EXPECT_EQ(r.message, QStringLiteral("文件打开错误！"));
+    ASSERT_NE(refused.firstLayer, nullptr);
+    EXPECT_EQ(refused.firstLayer->contour, nullptr);
+}
+
+TEST(DamagedProject, NextLinksOnlyToALaterAnchorWithThatId)
+{
+    // Ids repeat: next takes the first match read after the entry, while
+    // branch and join take the first match anywhere.
+    auto entry = [](qint32 id, qint32 prev, qint32 next, qint32 branch, qint32 join) {
+        return u32(id) + QByteArray(16, 0) + u32(prev) + u32(next) + u32(branch) + u32(join);
+    };
+    const QByteArray anchors = entry(5, -1, 5, -1, 5) + entry(5, 5, 6, -1, -1) + entry(6, 5, -1, -1, 5);
+    const QByteArray body = name("B") + u16(1) + u32(2) + u16(0) + u16(18) + u32(3) + u32(7) + anchors;
+    CVemoDoc doc;
+    ASSERT_TRUE(loadBytes(doc, header() + body).complete);
+    const Anchor* a = doc.firstLayer->contour->root;
+    ASSERT_NE(a->next, nullptr);
+    ASSERT_NE(a->next, a);
+    const Anchor* b = a->next;
+    ASSERT_NE(b->next, nullptr);
+    EXPECT_EQ(b->next->id, 6);
+    EXPECT_EQ(a->joinTo, a);
+    EXPECT_EQ(b->next->joinTo, a);
+    EXPECT_EQ(b->prev, a);
+}
+
 } // namespace

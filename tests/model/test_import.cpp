@@ -84,8 +84,9 @@ TEST_F(ImportTest, CanvasAndRectangles)
     QString error;
     Layer* first = importImage(doc, photo("first.png", 1800, 2700, 300), {}, &error);
     ASSERT_NE(first, nullptr);
-    EXPECT_NEAR(doc.canvasWidth, 6.0, 1e-3);
-    EXPECT_NEAR(doc.canvasHeight, 9.0, 1e-3);
+    // 300 dpi is stored as 11811 dots per metre; the canvas is still whole inches.
+    EXPECT_EQ(doc.canvasWidth, 6.0f);
+    EXPECT_EQ(doc.canvasHeight, 9.0f);
     EXPECT_EQ(first->x, 0);
     EXPECT_EQ(first->width, doc.canvasWidth);
     EXPECT_EQ(first->height, doc.canvasHeight);

@@ -7,7 +7,9 @@
 #include <QtEndian>
 
 #include "fixtures.h"
+#include "model/atomicfile.h"
 #include "model/imaging.h"
+#include "model/names.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
 
@@ -156,6 +158,23 @@ TEST(ProjectFile, SaveReplacesAtomicallyAndReportsFailure)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"p.vmx"}));
 }
 
+TEST(AtomicFile, AWriterThatGivesUpLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.bin");
+    ASSERT_TRUE(writeAtomically(path, [](QIODevice* d) { return d->write("old") == 3; }));
+    // Half written, then the writer fails: the old bytes stay, nothing else appears.
+    EXPECT_FALSE(writeAtomically(path, [](QIODevice* d) {
+        d->write(QByteArray(100000, 'x'));
+        return false;
+    }));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"out.bin"}));
+    EXPECT_FALSE(writeAtomically(dir.filePath("none/out.bin"), [](QIODevice*) { return true; }));
+}
+
 TEST(TemplateFile, EmptyTemplateIsTheMagic)
 {
     QTemporaryDir dir;
@@ -215,20 +234,77 @@ TEST(TemplateFile, ProjectOfferedAsTemplateIsRefused)
 
 TEST(TemplateFile, StringLimitIsFourBytesBelowTheProjects)
 {
-    // A 128-character name (258 bytes) fits a project but not a template.
-    CVemoDoc doc;
-    Layer* l = CVemoDoc::newLayer();
-    l->name = QString(128, QChar('n'));
-    doc.appendTopLayer(l);
-    QByteArray project = projectBytes(doc);
+    // A 128-character name (258 bytes), as an older writer could store it,
+    // fits a project but not a template.
+    QByteArray item = QByteArray::fromHex("0000") + QByteArray::fromHex("02010000");
+    for (int i = 0; i < 128; ++i)
+        item += QByteArray::fromHex("6E00");
+    item += QByteArray::fromHex("0000") + QByteArray::fromHex("0100" "02000000" "0000");
+    CVemoDoc empty;
     CVemoDoc p;
-    EXPECT_TRUE(loadBytes(p, project).complete);
+    EXPECT_TRUE(loadBytes(p, projectBytes(empty) + item).complete);
+    ASSERT_NE(p.firstLayer, nullptr);
+    EXPECT_EQ(p.firstLayer->name.size(), 128);
 
-    QByteArray tmpl = "VEMT1.00" + project.mid(24);
     CVemoDoc t;
-    const LoadResult r = loadBytes(t, tmpl, true);
+    const LoadResult r = loadBytes(t, "VEMT1.00" + item, true);
     EXPECT_FALSE(r.complete);
     EXPECT_EQ(r.message, QStringLiteral("文件打开错误！"));
+}
+
+TEST(Names, EveryWrittenNameReadsBackFromBothFiles)
+{
+    // Names up to the limit are kept whole; longer ones, such as a 129-unit
+    // name an older project may hold, are cut the same way in the layer and
+    // in its sub-layers' owner name, never inside a surrogate pair.
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+    const QString cases[][2] = {
+        {QString(127, QChar(0x540D)), QString(127, QChar(0x540D))},
+        {QString(129, QChar('n')), QString(127, QChar('n'))},
+        {QString(126, QChar('a')) + clef, QString(126, QChar('a'))},
+        {QString(125, QChar('a')) + clef + "z", QString(125, QChar('a')) + clef},
+        {QString(300, QChar(0x957F)), QString(127, QChar(0x957F))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fitName(c[0]), c[1]);
+        CVemoDoc doc;
+        Layer* owner = CVemoDoc::newLayer();
+        owner->name = c[0];
+        doc.appendTopLayer(owner);
+        Layer* sub = CVemoDoc::newLayer();
+        sub->name = "s";
+        sub->ownerName = c[0];
+        CVemoDoc::appendSubLayer(owner, sub);
+        QByteArray project, tmpl;
+        QBuffer pb(&project), tb(&tmpl);
+        pb.open(QIODevice::WriteOnly);
+        tb.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(writeProject(doc, &pb));
+        ASSERT_TRUE(writeTemplate(doc, &tb));
+        CVemoDoc fromProject, fromTemplate;
+        ASSERT_TRUE(loadBytes(fromProject, project).complete);
+        ASSERT_TRUE(loadBytes(fromTemplate, tmpl, true).complete);
+        for (const CVemoDoc* back : {&fromProject, &fromTemplate}) {
+            ASSERT_NE(back->firstLayer, nullptr);
+            EXPECT_EQ(back->firstLayer->name, c[1]);
+            ASSERT_NE(back->firstLayer->firstChild, nullptr) << "the sub-layer stays under its owner";
+            EXPECT_EQ(back->firstLayer->firstChild->ownerName, c[1]);
+        }
+    }
+}
+
+TEST(Names, FileNameIsTheLastComponentWhateverTheSeparator)
+{
+    const char* cases[][2] = {
+        {"a.png", "a.png"},
+        {"dir/a.png", "a.png"},
+        {"C:\\photos\\b.jpg", "b.jpg"},
+        {"mixed\\dir/c.bmp", "c.bmp"},
+        {"mixed/dir\\d.bmp", "d.bmp"},
+        {"/abs/e.psd", "e.psd"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fileNameOf(QString::fromUtf8(c[0])), QString::fromUtf8(c[1])) << c[0];
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -7,6 +8,7 @@
 
 #include "model/imageimport.h"
 #include "model/imaging.h"
+#include "model/projectfile.h"
 #include "model/psddepth.h"
 #include "model/psdimport.h"
 #include "model/vemodoc.h"
@@ -167,6 +169,39 @@ TEST(PsdDepthNames, BothConventions)
     EXPECT_EQ(psddepth::mappedName(QStringLiteral("_depth")), QString());
     EXPECT_EQ(psddepth::mappedName(QStringLiteral("脸深度")), QString());
     EXPECT_EQ(psddepth::mappedName(QStringLiteral("depth")), QString());
+}
+
+TEST_F(PsdImport, NamesFitTheFilesAndSurviveReopening)
+{
+    // A relative path names the group after the file, and its sub-layers
+    // stay sub-layers once the project has been saved and opened again; an
+    // overlong layer name is cut before a surrogate pair it would split.
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir->path()));
+    CVemoDoc doc;
+    QString message;
+    const bool relative = importPsd(doc, "scene.psd", &message);
+    const bool longName = importPsd(doc, "long.psd", &message);
+    QDir::setCurrent(cwd);
+    ASSERT_TRUE(relative && longName) << message.toStdString();
+    const QString cut = QString(126, QChar(0x957F));
+    for (const char* ending : {"vmx", "vmt"}) {
+        const QString path = dir->filePath(QStringLiteral("names.") + ending);
+        CVemoDoc back;
+        if (QLatin1String(ending) == QLatin1String("vmx")) {
+            ASSERT_TRUE(saveProject(doc, path).ok);
+            ASSERT_TRUE(loadProject(back, path).complete);
+        } else {
+            ASSERT_TRUE(saveTemplate(doc, path).ok);
+            ASSERT_TRUE(loadTemplate(back, path).complete);
+        }
+        ASSERT_EQ(back.topLayerCount(), 2) << ending;
+        EXPECT_EQ(back.firstLayer->name, "long.psd");
+        EXPECT_EQ(subNames(back.firstLayer), QStringList({cut}));
+        EXPECT_EQ(back.lastLayer->name, "scene.psd");
+        EXPECT_EQ(subNames(back.lastLayer), QStringList({"clipped", "inside"}));
+        EXPECT_EQ(back.lastLayer->firstChild->ownerName, "scene.psd");
+    }
 }
 
 } // namespace

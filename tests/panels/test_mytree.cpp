@@ -299,3 +299,18 @@ TEST_F(TreeTest, TheProjectItemCannotBeMoved)
     EXPECT_EQ(h.order(), before);
     EXPECT_EQ(h.tree()->topLevelItemCount(), 1);
 }
+
+TEST_F(TreeTest, ARenamedLayerKeepsANameEveryFileCanCarry)
+{
+    h.tree()->setCurrentItem(h.item(b));
+    QTest::keyClick(h.tree(), Qt::Key_F2);
+    auto* editor = h.tree()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QString(200, QChar(0x540D)));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+
+    EXPECT_EQ(b->name, QString(127, QChar(0x540D)));
+    EXPECT_EQ(b1->ownerName, b->name);
+    EXPECT_EQ(b2->ownerName, b->name);
+}

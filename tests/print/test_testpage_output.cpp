@@ -95,12 +95,12 @@ TEST(TestPageOutput, RefusesWhatCannotBePrinted)
     };
     for (const Case& c : cases) {
         const CliResult r = runCli(QStringList{"testpage"} + c.args + QStringList{"-o", out});
-        EXPECT_EQ(r.exitCode, 1) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(c.message))) << r.err.constData();
         EXPECT_FALSE(QFile::exists(out));
     }
     const CliResult wrongEnding = runCli({"testpage", "--lpi", "50", "-o", dir.filePath(QStringLiteral("x.jpg"))});
-    EXPECT_EQ(wrongEnding.exitCode, 1);
+    EXPECT_EQ(wrongEnding.exitCode, 2);
     const CliResult noDir = runCli({"testpage", "--lpi", "50", "-o", dir.filePath(QStringLiteral("no/such/x.pdf"))});
     EXPECT_EQ(noDir.exitCode, 1);
 }

@@ -77,14 +77,14 @@ TEST_F(CliTest, ExportRefusesWhatItCannotDo)
         QStringList arguments;
         int exitCode;
     } cases[] = {
-        {{"--left", "--right"}, 1},
-        {{}, 1},
-        {{"--anaglyph", "--layer", "天空"}, 1},
+        {{"--left", "--right"}, 2},
+        {{}, 2},
+        {{"--anaglyph", "--layer", "天空"}, 2},
         {{"--right", "--layer", "天空"}, 1},     // the sky has no right picture
         {{"--left", "--layer", "无此图层"}, 1},
-        {{"--left", "--dpi", "-3"}, 1},
-        {{"--anaglyph", "--method", "grey"}, 1},
-        {{"--left", "--method", "color"}, 1},
+        {{"--left", "--dpi", "-3"}, 2},
+        {{"--anaglyph", "--method", "grey"}, 2},
+        {{"--left", "--method", "color"}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -93,7 +93,7 @@ TEST_F(CliTest, ExportRefusesWhatItCannotDo)
         EXPECT_FALSE(run.err.isEmpty());
         EXPECT_FALSE(QFile::exists(path("out.png")));
     }
-    EXPECT_EQ(cli({"export", demo, "--left", path("out.gif")}).exitCode, 1);
+    EXPECT_EQ(cli({"export", demo, "--left", path("out.gif")}).exitCode, 2);
     EXPECT_EQ(cli({"export", path("missing.vmx"), "--pair", path("out.jpg")}).exitCode, 1);
 }
 
@@ -146,8 +146,8 @@ TEST_F(CliTest, KeysALayerAndSavesTheProject)
     EXPECT_EQ(testlayers::at(inPlace.lastLayer->leftImage, 0, 0), 0u);
     EXPECT_LT(opaquePixels(inPlace.lastLayer->leftImage), opaquePixels(before.lastLayer->leftImage));
 
-    EXPECT_EQ(cli({"key", demo, "--layer", "标题"}).exitCode, 1);
-    EXPECT_EQ(cli({"key", demo, "--blue"}).exitCode, 1);
+    EXPECT_EQ(cli({"key", demo, "--layer", "标题"}).exitCode, 2);
+    EXPECT_EQ(cli({"key", demo, "--blue"}).exitCode, 2);
     EXPECT_EQ(cli({"key", demo, "--layer", "无此图层", "--blue"}).exitCode, 1);
 }
 

@@ -65,6 +65,9 @@ enum Id : int {
     AnaglyphDubois = 32963,
     AlignPair = 32970,
     ZoomToFit = 32965,
+    DepthMapFromFile = 33210,
+    DepthMapRemove = 33211,
+    DepthMapShow = 33212,
 };
 constexpr int kRecentFiles = 4;
 } // namespace cmd

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "contour/depthmapwarp.h"
 #include "model/imaging.h"
 #include "model/layer.h"
 #include "view/scaledraw.h"
@@ -80,6 +81,14 @@ int ComputeFrames(FrameJob& job)
             }
             if (image->isNull())
                 continue;
+            if (!v.layer->depthMap.isNull()) {
+                // The map's relief adds to the contour's, on the picture the frame shows.
+                mapwarp::Placed mapped = mapwarp::warpPlaced(*image, 0, image->height(), v.rect, v.layer->depthMap,
+                                                             job.canvasWidth, k, n - 1);
+                if (!mapped.image.isNull())
+                    placements.push_back(render::Placement::holding(std::move(mapped.image), mapped.rect));
+                continue;
+            }
             placements.push_back({image, v.rect});
         }
         // A frame that runs out of memory while drawing is kept as far as it got.

@@ -39,6 +39,10 @@ LayerPicture layerPicture(const Layer& layer, int k, int n)
 {
     if (layer.contour)
         return LayerPicture::Warped;
+    // A depth map makes every viewpoint from the left picture; a pair's
+    // right photograph would show the same relief a second time.
+    if (!layer.depthMap.isNull())
+        return LayerPicture::Left;
     return !layer.rightImage.isNull() && isRightHalf(k, n) ? LayerPicture::Right : LayerPicture::Left;
 }
 

@@ -38,7 +38,9 @@ std::vector<FrameLayer> frameLayers(const Layer* firstLayer);
 // Which picture of a layer a viewpoint shows: a contoured layer is warped
 // for the viewpoint; a layer with a right image (a stereo pair) shows its
 // left image in the left half of the viewpoints (k < n / 2) and its right
-// image in the right half; any other layer its left image.
+// image in the right half; any other layer its left image. A layer with a
+// depth map shows its left (or contour-warped) picture in every viewpoint,
+// and whoever draws it warps that picture by the map as well.
 enum class LayerPicture { Left, Right, Warped };
 bool isRightHalf(int k, int n);
 LayerPicture layerPicture(const Layer& layer, int k, int n);

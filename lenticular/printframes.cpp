@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "contour/depthmapwarp.h"
 #include "contour/depthwarp.h"
 #include "frames/viewpoint.h"
 #include "model/layer.h"
@@ -23,8 +24,12 @@ PrintFrames PrintFrames::byLayer(const CVemoDoc& doc, int frames)
             if (size.isEmpty())
                 continue;
             item.warpedHeight = size.height();
+            item.contoured = true;
         } else if (f.layer->leftImage.isNull() && f.layer->rightImage.isNull()) {
             continue;
+        } else if (!f.layer->depthMap.isNull() && !f.layer->leftImage.isNull()) {
+            // Warped by its map in every viewpoint but the first.
+            item.warpedHeight = f.layer->leftImage.height();
         }
         out.m_items.push_back(item);
     }
@@ -63,7 +68,7 @@ FramePictures PrintFrames::pictures(int k, int y0, int y1, double dpiY) const
     for (const Item& item : m_items) {
         const frames::ViewpointLayer v = frames::viewpointLayer({item.layer, item.owner}, m_canvasWidth, k, m_count);
         const QRectF rect = v.rect;
-        if (v.picture != frames::LayerPicture::Warped) {
+        if (v.picture != frames::LayerPicture::Warped && !item.warpedHeight) {
             if (!v.image->isNull())
                 out.placements.push_back({v.image, rect});
             continue;
@@ -90,9 +95,25 @@ FramePictures PrintFrames::pictures(int k, int y0, int y1, double dpiY) const
             const double rowHeight = rect.height() / rows;
             part = QRectF(rect.x(), rect.y() + from * rowHeight, rect.width(), (to - from) * rowHeight);
         }
-        QImage warped = renderLayerFrameRows(*item.owner, *item.layer, k, m_count - 1, from, to);
+        QImage warped;
+        if (item.contoured) {
+            warped = renderLayerFrameRows(*item.owner, *item.layer, k, m_count - 1, from, to);
+        } else {
+            // The rows of the picture itself, without a copy.
+            const QImage& picture = *v.image;
+            warped = QImage(picture.constScanLine(from), picture.width(), to - from, picture.bytesPerLine(),
+                            picture.format());
+        }
         if (warped.isNull())
             continue;
+        if (!item.layer->depthMap.isNull()) {
+            mapwarp::Placed mapped = mapwarp::warpPlaced(warped, from, rows, part, item.layer->depthMap, m_canvasWidth,
+                                                         k, m_count - 1);
+            if (mapped.image.isNull())
+                continue;
+            out.placements.push_back(render::Placement::holding(std::move(mapped.image), mapped.rect));
+            continue;
+        }
         out.images.push_back(std::move(warped));
         out.placements.push_back({&out.images.back(), part});
     }

@@ -45,6 +45,7 @@ private:
         const Layer* layer = nullptr;
         const Layer* owner = nullptr;   // for the depth warp
         int warpedHeight = 0;           // rows of the warped picture; 0 when not warped
+        bool contoured = false;         // warped by its contour
     };
 
     std::vector<Item> m_items;   // by layer: all frames; by sequence: item k is frame k

@@ -27,7 +27,7 @@ bool failedForMemory(QImageReader& reader)
     return probe.isNull();
 }
 
-QImage decode(QImageReader& reader, bool* outOfMemory)
+QImage decodeAsIs(QImageReader& reader, bool* outOfMemory)
 {
     if (outOfMemory)
         *outOfMemory = false;
@@ -41,11 +41,16 @@ QImage decode(QImageReader& reader, bool* outOfMemory)
             *outOfMemory = true;
         return {};
     }
-    if (image.isNull()) {
-        if (outOfMemory)
-            *outOfMemory = failedForMemory(reader);
+    if (image.isNull() && outOfMemory)
+        *outOfMemory = failedForMemory(reader);
+    return image;
+}
+
+QImage decode(QImageReader& reader, bool* outOfMemory)
+{
+    QImage image = decodeAsIs(reader, outOfMemory);
+    if (image.isNull())
         return {};
-    }
     if (image.format() != QImage::Format_ARGB32)
         image = image.convertToFormat(QImage::Format_ARGB32);
     if (image.isNull() && outOfMemory)
@@ -78,6 +83,18 @@ QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     return decode(reader, outOfMemory);
+}
+
+QImage decodeGreyBytes(const QByteArray& bytes, bool* outOfMemory)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage image = decodeAsIs(reader, outOfMemory);
+    if (image.format() != QImage::Format_Grayscale8 && image.format() != QImage::Format_Grayscale16)
+        return {};
+    return image;
 }
 
 bool encode(const QImage& image, QIODevice* device, const QByteArray& mimeType, int quality)

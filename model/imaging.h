@@ -27,6 +27,9 @@ QImage create(int w, int h);
 // could not be allocated (as opposed to bad data).
 QImage decodeFile(const QString& path, bool* outOfMemory = nullptr);
 QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory = nullptr);
+// Decodes a grey picture keeping its depth: 8-bit grey or 16-bit grey.
+// Null (not out of memory) when the data is not a grey picture.
+QImage decodeGreyBytes(const QByteArray& bytes, bool* outOfMemory = nullptr);
 
 // Encodes through the writer registered for a MIME type ("image/png",
 // "image/jpeg", "image/bmp"). quality < 0 leaves the encoder's default.

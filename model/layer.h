@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contour/contourset.h"
+#include "model/depthmap.h"
 
 struct Span {
     int32_t x = 0;
@@ -73,6 +74,7 @@ struct Layer {
     EncodedPicture leftEncoded, rightEncoded;
     std::unique_ptr<ContourSet> contour;         // null when absent
     std::vector<Span> spans;                     // empty when absent
+    DepthMap depthMap;                           // null picture when absent
 
     Layer* prev = nullptr;
     Layer* next = nullptr;

@@ -30,7 +30,7 @@ constexpr int kSpanSize = 12;
 
 enum Tag : uint16_t {
     TagName = 0, TagOwner = 1, TagDepth = 2, TagKind = 3, TagRect = 4, TagVisible = 6,
-    TagLeftImage = 16, TagRightImage = 17, TagContour = 18, TagSpans = 20,
+    TagLeftImage = 16, TagRightImage = 17, TagContour = 18, TagSpans = 20, TagDepthMap = 21,
 };
 
 // ---------------------------------------------------------------- writing
@@ -57,6 +57,7 @@ public:
         value<quint32>(bits);
     }
     void tag(Tag t) { value<quint16>(t); }
+    void fail() { m_ok = false; }
     // Names from older files may be longer than a template reader takes;
     // cutting here keeps every file we write readable by both readers.
     void string(const QString& name)
@@ -135,6 +136,24 @@ void writeLayer(Writer& w, const Layer& layer)
             w.value<qint32>(s.y);
             w.value<qint32>(s.shift);
         }
+    }
+    // Last of the layer's items, so a project without maps is written as before.
+    if (!layer.depthMap.isNull()) {
+        w.tag(TagDepthMap);
+        w.value<qint32>(layer.depthMap.near);
+        w.value<qint32>(layer.depthMap.far);
+        // Maps are small and grey; Qt's encoder keeps 8- and 16-bit grey as it is.
+        QByteArray block;
+        QBuffer buffer(&block);
+        buffer.open(QIODevice::WriteOnly);
+        if (!img::encode(layer.depthMap.picture, &buffer, "image/png")) {
+            w.fail();
+            return;
+        }
+        if (block.size() < kMinImageBlock)
+            block.append(kMinImageBlock - block.size(), '\0');
+        w.value<quint32>(quint32(block.size()));
+        w.bytes(block);
     }
 }
 
@@ -421,6 +440,24 @@ Step readSpans(Reader& r, Layer& layer)
     return Step::Ok;
 }
 
+// A map keeps its grey depth (8 or 16 bits); any other picture is damage.
+Step readDepthMap(Reader& r, Layer& layer)
+{
+    DepthMap map;
+    quint32 count;
+    if (!r.value(map.near) || !r.value(map.far) || !r.value(count) || count > r.remaining())
+        return Step::Damaged;
+    QByteArray block;
+    if (!r.bytes(block, count))
+        return Step::NoMemory;
+    bool noMemory = false;
+    map.picture = img::decodeGreyBytes(block, &noMemory);
+    if (map.picture.isNull())
+        return noMemory ? Step::NoMemory : Step::Damaged;
+    layer.depthMap = std::move(map);
+    return Step::Ok;
+}
+
 void link(CVemoDoc& doc, Layer* layer)
 {
     if (!doc.lastLayer) {
@@ -522,6 +559,9 @@ void readItems(Reader& r, ReadItems& out, const Options& opt, std::optional<qint
         case TagSpans:
             step = readSpans(r, layer);
             current->picturesAtSpans = pictures();
+            break;
+        case TagDepthMap:
+            step = readDepthMap(r, layer);
             break;
         default:
             return stop(damaged);

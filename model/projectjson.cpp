@@ -51,6 +51,12 @@ QJsonObject layerJson(const Layer& l)
                   {"rightImage", imageJson(l.rightImage, l.rightEncoded)},
                   {"spanCount", l.spanCount()}};
     o["contour"] = l.contour ? QJsonValue(contourToJson(*l.contour)) : QJsonValue::Null;
+    if (!l.depthMap.isNull())
+        o["depthMap"] = QJsonObject{{"width", l.depthMap.picture.width()},
+                                    {"height", l.depthMap.picture.height()},
+                                    {"bits", l.depthMap.picture.depth()},
+                                    {"near", l.depthMap.near},
+                                    {"far", l.depthMap.far}};
     QJsonArray children;
     for (const Layer* sub = l.firstChild; sub; sub = sub->next)
         children.append(layerJson(*sub));

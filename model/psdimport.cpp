@@ -9,6 +9,7 @@
 #include "model/imaging.h"
 #include "model/names.h"
 #include "model/pixelbudget.h"
+#include "model/psddepth.h"
 #include "model/vemodoc.h"
 #include "psdreader/lamelo.h"
 
@@ -152,6 +153,8 @@ bool importPsd(CVemoDoc& doc, const QString& path, QString* message)
         sub->height = float(h / kPsdPixelsPerInch);
         subLayers.push_back(std::move(sub));
     }
+
+    psddepth::attachDepthMaps(subLayers, kPsdPixelsPerInch);
 
     const bool wasEmpty = doc.firstLayer == nullptr;
     Layer* owner = group.release();

@@ -21,6 +21,7 @@ struct LayerValues {
     QImage rightImage;
     std::shared_ptr<const ContourSet> contour;
     std::vector<Span> spans;
+    DepthMap depthMap;
 };
 
 struct LayerNode {
@@ -68,6 +69,7 @@ LayerValues valuesOf(const Layer& l)
     if (l.contour)
         v.contour.reset(l.contour->clone());
     v.spans = l.spans;
+    v.depthMap = l.depthMap;
     return v;
 }
 
@@ -86,6 +88,7 @@ void applyValues(Layer& l, const LayerValues& v)
     l.rightImage = v.rightImage;
     l.contour.reset(v.contour ? v.contour->clone() : nullptr);
     l.spans = v.spans;
+    l.depthMap = v.depthMap;
 }
 
 bool sameAnchors(const ContourSet* a, const ContourSet* b)
@@ -117,7 +120,9 @@ bool sameValues(const LayerValues& a, const LayerValues& b)
     return a.name == b.name && a.ownerName == b.ownerName && a.visible == b.visible && a.kind == b.kind
         && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.depth == b.depth
         && a.leftImage.cacheKey() == b.leftImage.cacheKey() && a.rightImage.cacheKey() == b.rightImage.cacheKey()
-        && a.spans == b.spans && sameAnchors(a.contour.get(), b.contour.get());
+        && a.spans == b.spans && sameAnchors(a.contour.get(), b.contour.get())
+        && a.depthMap.picture.cacheKey() == b.depthMap.picture.cacheKey() && a.depthMap.near == b.depthMap.near
+        && a.depthMap.far == b.depthMap.far;
 }
 
 bool sameNodes(const std::vector<LayerNode>& a, const std::vector<LayerNode>& b)

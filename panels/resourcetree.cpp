@@ -111,6 +111,9 @@ void CResourceTree::fillValuePanel(const Layer* layer)
     m_valuePanel->y = layer->y * f;
     m_valuePanel->width = layer->width * f;
     m_valuePanel->height = layer->height * f;
+    m_valuePanel->hasDepthMap = !layer->depthMap.isNull();
+    m_valuePanel->nearDepth = layer->depthMap.near;
+    m_valuePanel->farDepth = layer->depthMap.far;
     m_valuePanel->showValues();
 }
 
@@ -119,6 +122,7 @@ void CResourceTree::clearValuePanel()
     m_valuePanel->depth = 0;
     m_valuePanel->x = m_valuePanel->y = 0;
     m_valuePanel->width = m_valuePanel->height = 0;
+    m_valuePanel->hasDepthMap = false;
     m_valuePanel->showValues();
 }
 
@@ -316,6 +320,10 @@ void CResourceTree::applyLayerValues(CVemoView* view)
     layer->y = m_valuePanel->y / f;
     layer->width = m_valuePanel->width / f;
     layer->height = m_valuePanel->height / f;
+    if (!layer->depthMap.isNull() && m_valuePanel->hasDepthMap) {
+        layer->depthMap.near = m_valuePanel->nearDepth;
+        layer->depthMap.far = m_valuePanel->farDepth;
+    }
     view->ScaleSubLayers(layer, old);
 }
 

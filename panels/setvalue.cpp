@@ -15,7 +15,7 @@
 
 CSetValue::CSetValue(QWidget* parent)
     : QWidget(parent), m_depth(new QLineEdit), m_x(new QLineEdit), m_y(new QLineEdit), m_width(new QLineEdit),
-      m_height(new QLineEdit)
+      m_height(new QLineEdit), m_near(new QLineEdit), m_far(new QLineEdit), m_nearLabel(nullptr), m_farLabel(nullptr)
 {
     setObjectName(QStringLiteral("valuePanel"));
     // The panel handles its own mouse; a right press opens no context menu.
@@ -30,6 +30,7 @@ CSetValue::CSetValue(QWidget* parent)
     } rows[] = {
         {m_depth, kDepthEdit, "深:"}, {m_x, kXEdit, "X:"}, {m_y, kYEdit, "Y:"},
         {m_width, kWidthEdit, "宽:"}, {m_height, kHeightEdit, "高:"},
+        {m_near, kNearEdit, "近:"}, {m_far, kFarEdit, "远:"},
     };
     int row = 0;
     for (const auto& r : rows) {
@@ -39,8 +40,14 @@ CSetValue::CSetValue(QWidget* parent)
         label->setBuddy(r.edit);
         grid->addWidget(label, row, 0);
         grid->addWidget(r.edit, row, 1);
+        if (r.edit == m_near)
+            m_nearLabel = label;
+        if (r.edit == m_far)
+            m_farLabel = label;
         ++row;
     }
+    m_near->setToolTip(QStringLiteral("深度图白色处的深度"));
+    m_far->setToolTip(QStringLiteral("深度图黑色处的深度"));
     m_depth->setToolTip(QStringLiteral("负值出屏，正值入屏"));
     grid->setVerticalSpacing(2);
     auto* layout = new QVBoxLayout(this);
@@ -57,6 +64,8 @@ QLineEdit* CSetValue::edit(int id) const
     case kYEdit: return m_y;
     case kWidthEdit: return m_width;
     case kHeightEdit: return m_height;
+    case kNearEdit: return m_near;
+    case kFarEdit: return m_far;
     default: return nullptr;
     }
 }
@@ -72,6 +81,11 @@ void CSetValue::showValues()
     panelfields::setText(m_height, heightText);
     panelfields::setText(m_x, xText);
     panelfields::setText(m_y, yText);
+    panelfields::setText(m_near, QString::number(nearDepth));
+    panelfields::setText(m_far, QString::number(farDepth));
+    for (QWidget* w : {static_cast<QWidget*>(m_near), static_cast<QWidget*>(m_far), m_nearLabel, m_farLabel})
+        if (w)
+            w->setVisible(hasDepthMap);
 }
 
 bool CSetValue::readValues()
@@ -88,6 +102,19 @@ bool CSetValue::readValues()
         return false;
     }
     depth = d;
+    if (hasDepthMap) {
+        int n = 0, f = 0;
+        if (!panelvalues::parseIntField(m_near->text(), &n)) {
+            panelfields::refuse(m_near, true);
+            return false;
+        }
+        if (!panelvalues::parseIntField(m_far->text(), &f)) {
+            panelfields::refuse(m_far, true);
+            return false;
+        }
+        nearDepth = n;
+        farDepth = f;
+    }
     widthText = m_width->text();
     heightText = m_height->text();
     xText = m_x->text();
@@ -128,7 +155,7 @@ bool CSetValue::eventFilter(QObject* watched, QEvent* event)
         if (enter || tab) {
             // Enter moves on like Tab; leaving the field commits it.
             const bool back = key->key() == Qt::Key_Backtab || (tab && (key->modifiers() & Qt::ShiftModifier));
-            panelfields::focusNeighbour({m_depth, m_x, m_y, m_width, m_height}, field, back);
+            panelfields::focusNeighbour({m_depth, m_x, m_y, m_width, m_height, m_near, m_far}, field, back);
             return true;
         }
     }

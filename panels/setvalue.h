@@ -19,6 +19,8 @@ public:
     static constexpr int kDepthEdit = 1005;
     static constexpr int kXEdit = 1010;
     static constexpr int kYEdit = 1011;
+    static constexpr int kNearEdit = 1020;   // the depth map's depths, shown only for a layer with a map
+    static constexpr int kFarEdit = 1021;
 
     explicit CSetValue(QWidget* parent = nullptr);
 
@@ -26,6 +28,8 @@ public:
     float x = 0, y = 0;
     float width = 0, height = 0;
     QString widthText, heightText, xText, yText;
+    bool hasDepthMap = false;
+    int32_t nearDepth = 0, farDepth = 0;
 
     // Writes the fields into the edits: positions and sizes with four decimals.
     void showValues();
@@ -53,5 +57,9 @@ private:
     QLineEdit* m_y;
     QLineEdit* m_width;
     QLineEdit* m_height;
+    QLineEdit* m_near;
+    QLineEdit* m_far;
+    QWidget* m_nearLabel;
+    QWidget* m_farLabel;
     bool m_committing = false;
 };

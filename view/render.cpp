@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "contour/depthmapwarp.h"
 #include "frames/viewpoint.h"
 #include "model/layer.h"
 #include "model/vemodoc.h"
@@ -13,8 +14,26 @@ namespace {
 constexpr QRgb kOpaqueBlack = 0xFF000000u;
 constexpr int kBandRows = 32;
 
+// The right view of a layer with a depth map is its picture warped by the
+// map: a pair's right photograph stands for the same relief, so it is not
+// used; a cut-out's right picture already holds its contour relief.
+void addMappedRight(std::vector<render::Placement>& out, const Layer& layer, float canvasWidth)
+{
+    const bool cutOut = LayerKind::isCutOut(layer.kind) && !layer.rightImage.isNull();
+    const QImage& picture = cutOut ? layer.rightImage : layer.leftImage;
+    if (picture.isNull())
+        return;
+    const QRectF rect(float(layer.x + rightViewShift(layer.depth, canvasWidth)), layer.y, layer.width, layer.height);
+    mapwarp::Placed warped =
+        mapwarp::warpPlaced(picture, 0, picture.height(), rect, layer.depthMap, canvasWidth, 1, 1);
+    if (!warped.image.isNull())
+        out.push_back(render::Placement::holding(std::move(warped.image), warped.rect));
+}
+
 void addLayer(std::vector<render::Placement>& out, const Layer& layer, bool showLeft, float canvasWidth)
 {
+    if (!showLeft && !layer.depthMap.isNull())
+        return addMappedRight(out, layer, canvasWidth);
     QRectF rect(layer.x, layer.y, layer.width, layer.height);
     // The pictures are the last viewpoint's; only a plain single image may
     // stand in for a right image it does not have.

@@ -16,6 +16,7 @@ static Layer* copyLayer(const Layer& l)
     c->depth = l.depth;
     c->leftImage = l.leftImage;
     c->rightImage = l.rightImage;
+    c->depthMap = l.depthMap;
     return c;
 }
 

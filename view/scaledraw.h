@@ -11,6 +11,7 @@
 #include <QRectF>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace render {
@@ -48,6 +49,14 @@ double renderDpi(int dotsPerMeter);
 struct Placement {
     const QImage* image = nullptr;
     QRectF rect;
+    // A picture made for this placement alone (a warped layer); image points at it.
+    std::shared_ptr<const QImage> owned;
+
+    static Placement holding(QImage picture, const QRectF& rect)
+    {
+        auto held = std::make_shared<const QImage>(std::move(picture));
+        return {held.get(), rect, held};
+    }
 };
 
 // One view of a canvas wanted at some of its columns only.

@@ -387,6 +387,12 @@ QImage CVemoView::backBuffer() const
         p.setRenderHint(QPainter::SmoothPixmapTransform, zoom != 1.0f);
         p.drawImage(QRect(originX, originY, m_placement.zoomedWidth, m_placement.zoomedHeight), composite);
     }
+    if (showDepthMap && currentLayer && !currentLayer->depthMap.isNull()) {
+        const QRect r = viewgeo::selectionFrameRect(*currentLayer, zoom, originX, originY);
+        p.setOpacity(0.7);
+        p.drawImage(r, currentLayer->depthMap.picture);
+        p.setOpacity(1.0);
+    }
     p.end();
     if (currentLayer) {
         const QRect r = viewgeo::selectionFrameRect(*currentLayer, zoom, originX, originY);

@@ -36,6 +36,7 @@ public:
     int originY = 0;
     int originX = 0;
     int showLeft = 1;   // which of the two views; the red-cyan mode keeps it
+    bool showDepthMap = false;   // the current layer's depth map laid over the picture
     QPoint downPoint;
     viewgeo::RectF downRect;
 

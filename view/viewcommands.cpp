@@ -11,6 +11,7 @@
 #include "model/vemodoc.h"
 #include "print/printcommands.h"
 #include "tools/toolcommands.h"
+#include "view/depthmapcommands.h"
 #include "view/importservice.h"
 #include "view/layeredit.h"
 #include "view/aligncommand.h"
@@ -69,6 +70,9 @@ bool CVemoView::OnCommand(int id)
     case cmd::Print: printcommands::runPrintPreview(this, composite, *m_doc, showLeft != 0); return true;
     case cmd::ZoomToFit: zoomToFit(); return true;
     case cmd::SimulateFrames: return true;   // bound, does nothing
+    case cmd::DepthMapFromFile: depthmapcommands::fromFile(*this); return true;
+    case cmd::DepthMapRemove: depthmapcommands::remove(*this); return true;
+    case cmd::DepthMapShow: depthmapcommands::toggleShow(*this); return true;
     default: return false;
     }
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "contour/depthmapwarp.h"
 #include "contour/depthwarp.h"
 #include "contour/separation.h"
 #include "frames/framesynth.h"
@@ -111,6 +112,13 @@ QImage referencePrint(const CVemoDoc& doc, const LensSettings& lens)
                 keep.push_back(renderLayerFrame(*v.owner, *v.layer, k, lens.frames - 1));
                 image = &keep.back();
             }
+            const DepthMap& map = v.layer->depthMap;
+            if (!map.isNull()) {
+                mapwarp::Placed p = mapwarp::warpPlaced(*image, 0, image->height(), v.rect, map, doc.canvasWidth, k,
+                                                        lens.frames - 1);
+                placements.push_back(render::Placement::holding(p.image, p.rect));
+                continue;
+            }
             placements.push_back({image, v.rect});
         }
         EXPECT_TRUE(render::drawPlacements(placements, render::RenderTarget::of(f, lens.dpi, lens.dpi), 0xFF000000u));
@@ -157,7 +165,7 @@ protected:
     CVemoDoc doc;
 };
 
-TEST_F(ByLayerTest, BandsAndColumnsGiveTheSamePrintAsWholeFrames)
+void expectBandsMatchWholeFrames(const CVemoDoc& doc)
 {
     for (bool horizontal : {false, true}) {
         PrintSettings s = settingsOf(OutputMode::ByLayer, 7.3, 40, 5, horizontal);
@@ -171,6 +179,22 @@ TEST_F(ByLayerTest, BandsAndColumnsGiveTheSamePrintAsWholeFrames)
         EXPECT_EQ(differing(banded, reference, 1), 0) << "horizontal " << horizontal;
         EXPECT_LT(differing(banded, reference, 0), 240 * 360 / 100);
     }
+}
+
+TEST_F(ByLayerTest, BandsAndColumnsGiveTheSamePrintAsWholeFrames)
+{
+    expectBandsMatchWholeFrames(doc);
+}
+
+TEST_F(ByLayerTest, DepthMappedLayersBandLikeWholeFrames)
+{
+    // A map on a plain layer and one on the contoured region (the two reliefs add).
+    Layer* nearLayer = doc.firstLayer->next;
+    Layer* region = doc.lastLayer->firstChild;
+    ASSERT_EQ(nearLayer->name, "near");
+    nearLayer->depthMap = {depthmap::radialRamp({40, 40}, {0.5, 0.5}, 0.5), 15, -5};
+    region->depthMap = {depthmap::linearRamp({30, 20}, 30), -8, 8};
+    expectBandsMatchWholeFrames(doc);
 }
 
 TEST_F(ByLayerTest, FramesFollowTheShiftRule)

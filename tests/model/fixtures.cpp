@@ -115,6 +115,8 @@ QByteArray projectBytes(const CVemoDoc& doc)
             return ::testing::AssertionFailure() << "pixels of layer " << i << " differ";
         if (la[i]->spans != lb[i]->spans)
             return ::testing::AssertionFailure() << "spans of layer " << i << " differ";
+        if (la[i]->depthMap != lb[i]->depthMap || la[i]->depthMap.picture.format() != lb[i]->depthMap.picture.format())
+            return ::testing::AssertionFailure() << "depth maps of layer " << i << " differ";
     }
     return ::testing::AssertionSuccess();
 }

@@ -26,6 +26,16 @@ def main():
     big = bytes(1800 * 2700)
     psd.write_psd(os.path.join(out, 'poster.psd'), 1800, 2700, 8, psd.RGB, [big, big, big],
                   [psd.rgb_layer('only', 0, 0, 4, 4, 8, 5, psd.RLE)], caption='Poster')
+    # Depth layers named after their sibling: a vertical grey ramp (row y is
+    # grey y) over the middle of "face", and one whose sibling is missing.
+    ramp = bytes(y for y in range(200) for _ in range(100))
+    grey = {0: ramp, 1: ramp, 2: ramp, -1: bytes([255]) * (100 * 200)}
+    relief = [
+        psd.rgb_layer('face', 100, 100, 200, 200, 8, 6, psd.RLE),
+        psd.Layer('face depth', 150, 100, 100, 200, unicode_name='face 深度', channels=grey),
+        psd.Layer('ground_depth', 0, 0, 100, 200, channels=grey),
+    ]
+    psd.write_psd(os.path.join(out, 'relief.psd'), 400, 400, 8, psd.RGB, [bytes(160000)] * 3, relief)
     # A layer name far longer than a project can carry; the 127th UTF-16
     # unit is the first half of a surrogate pair.
     small = bytes(8 * 8)

@@ -9,6 +9,7 @@
 #include "model/imageimport.h"
 #include "model/imaging.h"
 #include "model/projectfile.h"
+#include "model/psddepth.h"
 #include "model/psdimport.h"
 #include "model/vemodoc.h"
 #include "psdreader/lamelo.h"
@@ -137,6 +138,37 @@ TEST_F(PsdImport, PsdFirstThenPhotoAsksNoPairQuestion)
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(doc.topLayerCount(), 2);
     EXPECT_EQ(doc.firstLayer->name, "photo.png");
+}
+
+TEST_F(PsdImport, DepthLayerBecomesItsSiblingsMap)
+{
+    CVemoDoc doc;
+    QString message;
+    ASSERT_TRUE(importPsd(doc, file("relief.psd"), &message)) << message.toStdString();
+    // "face 深度" is face's map, not a layer; a depth layer without a sibling stays a layer.
+    EXPECT_EQ(subNames(doc.firstLayer), QStringList({"face", "ground_depth"}));
+    const Layer* face = doc.firstLayer->firstChild;
+    const DepthMap& map = face->depthMap;
+    ASSERT_FALSE(map.isNull());
+    EXPECT_EQ(map.near, psddepth::kNear);
+    EXPECT_EQ(map.far, psddepth::kFar);
+    ASSERT_EQ(map.picture.size(), QSize(200, 200));
+    ASSERT_EQ(map.picture.format(), QImage::Format_Grayscale8);
+    // Laid where the depth layer lies on the canvas: its columns 150 … 249
+    // are the face's 50 … 149; elsewhere far.
+    for (int y : {0, 77, 199})
+        for (int x : {0, 49, 50, 100, 149, 150, 199})
+            EXPECT_EQ(map.picture.pixelColor(x, y).red(), x >= 50 && x < 150 ? y : 0) << x << "," << y;
+    EXPECT_TRUE(doc.firstLayer->firstChild->next->depthMap.isNull());
+}
+
+TEST(PsdDepthNames, BothConventions)
+{
+    EXPECT_EQ(psddepth::mappedName(QStringLiteral("脸 深度")), QStringLiteral("脸"));
+    EXPECT_EQ(psddepth::mappedName(QStringLiteral("sky_depth")), QStringLiteral("sky"));
+    EXPECT_EQ(psddepth::mappedName(QStringLiteral("_depth")), QString());
+    EXPECT_EQ(psddepth::mappedName(QStringLiteral("脸深度")), QString());
+    EXPECT_EQ(psddepth::mappedName(QStringLiteral("depth")), QString());
 }
 
 TEST_F(PsdImport, NamesFitTheFilesAndSurviveReopening)

@@ -363,3 +363,30 @@ TEST_F(BarTest, PanelsHandleTheirOwnRightButton)
     EXPECT_TRUE(h.grating()->property("vemoOwnMouse").toBool());
     EXPECT_FALSE(h.tree()->property("vemoOwnMouse").toBool());
 }
+
+TEST_F(BarTest, DepthMapNearAndFarAreEditedWithTheLayer)
+{
+    QImage grey(4, 4, QImage::Format_Grayscale8);
+    grey.fill(128);
+    m->depthMap = {grey, -6, 2};
+    selectInTree(l);   // no map: no fields for it
+    EXPECT_FALSE(valueEdit(CSetValue::kNearEdit)->isVisibleTo(h.values()));
+    selectInTree(m);
+    QLineEdit* nearEdit = valueEdit(CSetValue::kNearEdit);
+    QLineEdit* farEdit = valueEdit(CSetValue::kFarEdit);
+    ASSERT_TRUE(nearEdit->isVisibleTo(h.values()));
+    EXPECT_EQ(nearEdit->text(), QStringLiteral("-6"));
+    EXPECT_EQ(farEdit->text(), QStringLiteral("2"));
+
+    nearEdit->setFocus();
+    typeInto(nearEdit, QStringLiteral("-12"));
+    QTest::keyClick(nearEdit, Qt::Key_Enter);
+    EXPECT_EQ(m->depthMap.near, -12);
+    EXPECT_EQ(m->depthMap.far, 2);
+
+    // Depths of a map are whole numbers too.
+    typeInto(farEdit, QStringLiteral("3.5"));
+    QTest::keyClick(farEdit, Qt::Key_Enter);
+    EXPECT_EQ(h.prompter().messages(), QStringList{QStringLiteral("请输入一个整数。")});
+    EXPECT_EQ(m->depthMap.far, 2);
+}

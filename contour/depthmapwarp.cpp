@@ -1,0 +1,276 @@
+#include "contour/depthmapwarp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace mapwarp {
+
+namespace {
+
+// Colours are mixed premultiplied, as four 16-bit lanes 0x00AA00RR00GG00BB
+// of one 64-bit word.
+constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+constexpr uint64_t kHalf = 0x0080008000800080ull;
+
+inline uint64_t expand(uint32_t p)
+{
+    uint64_t e = p;
+    e = (e | (e << 16)) & 0x0000FFFF0000FFFFull;
+    return (e | (e << 8)) & kLanes;
+}
+
+inline uint32_t pack(uint64_t e)
+{
+    e = (e | (e >> 8)) & 0x0000FFFF0000FFFFull;
+    return uint32_t(e | (e >> 16));
+}
+
+// Each lane × m / 255, rounded; m in 0 … 255.
+inline uint64_t mul255(uint64_t e, uint32_t m)
+{
+    const uint64_t t = e * m + kHalf;
+    return ((t + ((t >> 8) & kLanes)) >> 8) & kLanes;
+}
+
+inline uint32_t alphaOf(uint64_t e) { return uint32_t(e >> 48); }
+
+inline uint64_t premultiplied(uint32_t p)
+{
+    const uint32_t a = p >> 24;
+    return a == 255 ? expand(p) : mul255(expand(p | 0xFF000000u), a);
+}
+
+inline uint32_t straight(uint64_t e)
+{
+    const uint32_t a = alphaOf(e);
+    if (a == 255)
+        return pack(e);
+    if (a == 0)
+        return 0;
+    uint32_t out = a << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t c = uint32_t(e >> (shift * 2)) & 0xFF;
+        out |= std::min<uint32_t>(255, (c * 255 + a / 2) / a) << shift;
+    }
+    return out;
+}
+
+// a + (b − a) × f / 256 per lane; f in 0 … 256.
+inline uint64_t lerp(uint64_t a, uint64_t b, uint32_t f)
+{
+    return ((a * (256 - f) + b * f + kHalf) >> 8) & kLanes;
+}
+
+// c over d.
+inline uint64_t over(uint64_t c, uint64_t d)
+{
+    const uint32_t a = alphaOf(c);
+    if (a == 255)
+        return c;
+    if (a == 0)
+        return d;
+    return (c + mul255(d, 255 - a)) & kLanes;
+}
+
+// ceil without a library call: this runs twice per source pixel. Values
+// are clamped first, so the conversion never overflows.
+inline int ceilOf(float v)
+{
+    v = std::clamp(v, -1e9f, 1e9f);
+    const int i = int(v);
+    return i + (v > float(i));
+}
+
+// Linear taps from destination samples onto source samples (pixel centres
+// line up, edges clamp).
+struct Tap {
+    int i0, i1;
+    float f;
+};
+Tap tapFor(int i, int count, int sourceCount)
+{
+    double s = (i + 0.5) * sourceCount / count - 0.5;
+    s = std::clamp(s, 0.0, double(sourceCount - 1));
+    const int i0 = int(s);
+    return {i0, std::min(i0 + 1, sourceCount - 1), float(s - i0)};
+}
+
+// The map's levels (0 … 1) for every column of one picture row.
+class Levels {
+public:
+    Levels(const QImage& map, int pictureWidth, int fullHeight)
+        : m_map(map), m_fullHeight(fullHeight), m_scale(float(depthmap::levelScale(map))), m_mapRow(size_t(map.width()))
+    {
+        m_columns.reserve(size_t(pictureWidth));
+        for (int x = 0; x < pictureWidth; ++x)
+            m_columns.push_back(tapFor(x, pictureWidth, map.width()));
+    }
+    void row(int y, float* out)
+    {
+        const Tap t = tapFor(y, m_fullHeight, m_map.height());
+        if (m_map.format() == QImage::Format_Grayscale16)
+            mix(reinterpret_cast<const quint16*>(m_map.constScanLine(t.i0)),
+                reinterpret_cast<const quint16*>(m_map.constScanLine(t.i1)), t.f);
+        else
+            mix(m_map.constScanLine(t.i0), m_map.constScanLine(t.i1), t.f);
+        for (size_t x = 0; x < m_columns.size(); ++x) {
+            const Tap& c = m_columns[x];
+            out[x] = m_mapRow[size_t(c.i0)] + (m_mapRow[size_t(c.i1)] - m_mapRow[size_t(c.i0)]) * c.f;
+        }
+    }
+
+private:
+    template <typename T> void mix(const T* a, const T* b, float f)
+    {
+        for (size_t x = 0; x < m_mapRow.size(); ++x)
+            m_mapRow[x] = (float(a[x]) + (float(b[x]) - float(a[x])) * f) * m_scale;
+    }
+    const QImage& m_map;
+    int m_fullHeight;
+    float m_scale;
+    std::vector<float> m_mapRow;
+    std::vector<Tap> m_columns;
+};
+
+// One row. pos[x] is where source pixel x's centre lands; nearer[x] its
+// level (larger is nearer). Pieces are drawn farthest first: when two
+// source pixels land on one place, the one whose shift is larger by their
+// distance is the nearer, so with nearer pixels shifting right the row is
+// drawn from right to left, else from left to right.
+class RowWarp {
+public:
+    RowWarp(uint64_t* out, int outWidth) : m_out(out), m_width(outWidth) {}
+
+    void run(const uint64_t* colour, const float* pos, const float* level, int w, bool rightToLeft)
+    {
+        if (w <= 0)
+            return;
+        auto segment = [&](int x) {
+            const float p0 = pos[x], p1 = pos[x + 1];
+            if (!(p1 > p0)) {
+                // Folded: the far pixel goes under; the near one keeps the
+                // half pixel on its far side, which no other piece draws.
+                if (level[x] >= level[x + 1])
+                    fill(p0, p0 + 0.5f, [&](int) { return colour[x]; });
+                else
+                    fill(p1 - 0.5f, p1, [&](int) { return colour[x + 1]; });
+                return;
+            }
+            if (p1 - p0 <= float(kHoleGap)) {
+                const float inv = 1.0f / (p1 - p0);
+                fill(p0, p1, [&](int c) {
+                    const float f = (float(c) + 0.5f - p0) * inv;
+                    return lerp(colour[x], colour[x + 1], uint32_t(std::clamp(f * 256.0f + 0.5f, 0.0f, 256.0f)));
+                });
+            } else if (level[x] >= level[x + 1]) {
+                // The near pixel keeps its own half pixel; the gap shows the far one.
+                fill(p0, p0 + 0.5f, [&](int) { return colour[x]; });
+                fill(p0 + 0.5f, p1, [&](int) { return colour[x + 1]; });
+            } else {
+                fill(p0, p1 - 0.5f, [&](int) { return colour[x]; });
+                fill(p1 - 0.5f, p1, [&](int) { return colour[x + 1]; });
+            }
+        };
+        auto leftEnd = [&] { fill(pos[0] - 0.5f, pos[0], [&](int) { return colour[0]; }); };
+        auto rightEnd = [&] { fill(pos[w - 1], pos[w - 1] + 0.5f, [&](int) { return colour[w - 1]; }); };
+        if (rightToLeft) {
+            rightEnd();
+            for (int x = w - 2; x >= 0; --x)
+                segment(x);
+            leftEnd();
+        } else {
+            leftEnd();
+            for (int x = 0; x + 1 < w; ++x)
+                segment(x);
+            rightEnd();
+        }
+    }
+
+private:
+    // The columns whose centres lie in [a, b).
+    template <typename Colour> void fill(float a, float b, Colour colourAt)
+    {
+        const int c0 = std::max(0, ceilOf(a - 0.5f));
+        const int c1 = std::min(m_width, ceilOf(b - 0.5f));
+        for (int c = c0; c < c1; ++c)
+            m_out[c] = over(colourAt(c), m_out[c]);
+    }
+    uint64_t* m_out;
+    int m_width;
+};
+
+} // namespace
+
+double pixelsPerDepth(float canvasWidth, int k, int n, int pictureWidth, double rectWidth)
+{
+    if (n == 0 || rectWidth == 0 || pictureWidth <= 0)
+        return 0;
+    const double v = (double(canvasWidth) * k) / (double(n) * 200.0) * pictureWidth / rectWidth;
+    return std::isfinite(v) ? v : 0;
+}
+
+Extent extentOf(const DepthMap& map, int pictureWidth, double ppd)
+{
+    const double a = double(map.near) * ppd, b = double(map.far) * ppd;
+    const double lo = std::floor(std::min(a, b)), hi = std::ceil(std::max(a, b));
+    // Shifts too large for a picture leave the picture as it is.
+    if (!(hi - lo < 1e6))
+        return {0, pictureWidth};
+    return {int(lo), pictureWidth + int(hi - lo)};
+}
+
+QImage warpRows(const QImage& rows, int rowFrom, int fullHeight, const DepthMap& map, double ppd, const Extent& extent)
+{
+    const int w = rows.width(), h = rows.height();
+    if (rows.isNull() || map.isNull() || fullHeight <= 0 || extent.width <= 0)
+        return {};
+    const QImage source = rows.format() == QImage::Format_ARGB32 ? rows : rows.convertToFormat(QImage::Format_ARGB32);
+    QImage out(extent.width, h, QImage::Format_ARGB32);
+    if (source.isNull() || out.isNull())
+        return {};
+    out.setDotsPerMeterX(rows.dotsPerMeterX());
+    out.setDotsPerMeterY(rows.dotsPerMeterY());
+    try {
+        Levels levels(map.picture, w, fullHeight);
+        std::vector<float> level(static_cast<size_t>(w)), pos(static_cast<size_t>(w));
+        std::vector<uint64_t> colour(static_cast<size_t>(w)), line(static_cast<size_t>(extent.width));
+        const float base = float(0.5 + double(map.far) * ppd - extent.left);
+        const float perLevel = float(double(map.near - int64_t(map.far)) * ppd);
+        for (int y = 0; y < h; ++y) {
+            levels.row(rowFrom + y, level.data());
+            const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                colour[size_t(x)] = premultiplied(src[x]);
+                pos[size_t(x)] = float(x) + base + perLevel * level[size_t(x)];
+            }
+            std::fill(line.begin(), line.end(), 0);
+            RowWarp(line.data(), extent.width).run(colour.data(), pos.data(), level.data(), w, perLevel > 0);
+            auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < extent.width; ++x)
+                dst[x] = straight(line[size_t(x)]);
+        }
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    return out;
+}
+
+Placed warpPlaced(const QImage& rows, int rowFrom, int fullHeight, const QRectF& rowsRect, const DepthMap& map,
+                  float canvasWidth, int k, int n)
+{
+    const double ppd = pixelsPerDepth(canvasWidth, k, n, rows.width(), rowsRect.width());
+    if (map.isNull() || ppd == 0 || rows.isNull())
+        return {rows, rowsRect};
+    const Extent extent = extentOf(map, rows.width(), ppd);
+    Placed out;
+    out.image = warpRows(rows, rowFrom, fullHeight, map, ppd, extent);
+    // Column c of the result is source column c + left: the rectangle grows
+    // by the same columns at the picture's scale (a mirrored rectangle too).
+    const double perColumn = rowsRect.width() / rows.width();
+    out.rect = QRectF(rowsRect.x() + extent.left * perColumn, rowsRect.y(), extent.width * perColumn, rowsRect.height());
+    return out;
+}
+
+} // namespace mapwarp

@@ -441,7 +441,8 @@ Step readSpans(Reader& r, Layer& layer)
 }
 
 // A map keeps its grey depth (8 or 16 bits); any other picture is damage.
-Step readDepthMap(Reader& r, Layer& layer)
+// Its header's claim counts against the budget like any other picture's.
+Step readDepthMap(Reader& r, Layer& layer, qint64* claimed, std::optional<qint64> budget, bool* overBudget)
 {
     DepthMap map;
     quint32 count;
@@ -450,6 +451,14 @@ Step readDepthMap(Reader& r, Layer& layer)
     QByteArray block;
     if (!r.bytes(block, count))
         return Step::NoMemory;
+    png::Header header;
+    if (!png::readHeader(block, &header))
+        return Step::Damaged;
+    *claimed += pixelbudget::pictureBytes(header.size.width(), header.size.height());
+    if (budget && *claimed > *budget) {
+        *overBudget = true;
+        return Step::NoMemory;
+    }
     bool noMemory = false;
     map.picture = img::decodeGreyBytes(block, &noMemory);
     if (map.picture.isNull())
@@ -560,9 +569,15 @@ void readItems(Reader& r, ReadItems& out, const Options& opt, std::optional<qint
             step = readSpans(r, layer);
             current->picturesAtSpans = pictures();
             break;
-        case TagDepthMap:
-            step = readDepthMap(r, layer);
+        case TagDepthMap: {
+            bool over = false;
+            step = readDepthMap(r, layer, &out.claimedBytes, budget, &over);
+            if (over) {
+                out.overBudget = true;
+                return stop(noMemory);
+            }
             break;
+        }
         default:
             return stop(damaged);
         }

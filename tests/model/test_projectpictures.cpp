@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QImage>
+#include <QtEndian>
 
 #include <vector>
 
@@ -188,6 +190,35 @@ TEST(ProjectPictures, PixelBombIsRefusedWholeBeforeDecoding)
     EXPECT_TRUE(read.front()->leftImage.isNull());
     EXPECT_EQ(read.front()->leftEncoded.size, QSize(16000, 16000));
     EXPECT_EQ(read.front()->leftEncoded.dotsPerMeterX, 11811);
+
+    // Depth maps claim their size the same way and count against the same
+    // budget: a small grey picture whose header claims 40000 x 40000, more
+    // than the budget on its own, so nothing is decoded at all.
+    QByteArray grey;
+    {
+        QBuffer out(&grey);
+        out.open(QIODevice::WriteOnly);
+        QImage small(8, 8, QImage::Format_Grayscale8);
+        small.fill(128);
+        ASSERT_TRUE(small.save(&out, "PNG"));
+    }
+    const quint32 side = qToBigEndian<quint32>(40000);
+    grey.replace(16, 4, reinterpret_cast<const char*>(&side), 4);
+    grey.replace(20, 4, reinterpret_cast<const char*>(&side), 4);
+    QByteArray mapped;
+    auto m16 = [&](quint16 v) { mapped.append(reinterpret_cast<const char*>(&v), 2); };
+    auto m32 = [&](quint32 v) { mapped.append(reinterpret_cast<const char*>(&v), 4); };
+    for (int i = 0; i < 12; ++i) {
+        m16(0), m32(4), m16(u'M'), m16(0);   // name "M"
+        m16(1), m32(2), m16(0);              // no owner
+        m16(21), m32(quint32(-10)), m32(0), m32(quint32(grey.size()));
+        mapped.append(grey);
+    }
+    CVemoDoc maps;
+    const LoadResult m = loadBytes(maps, QByteArray("VEMO1.11") + QByteArray(16, '\0') + mapped);
+    EXPECT_FALSE(m.opened);
+    EXPECT_EQ(m.message, QString::fromUtf8(fileText::kProjectNoMemory));
+    EXPECT_EQ(maps.firstLayer, nullptr);
 }
 
 } // namespace

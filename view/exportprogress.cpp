@@ -22,6 +22,11 @@ render::Progress stepsOf(const Step& step)
     };
 }
 
+Stop stopOf(const Step& step)
+{
+    return [step] { return !step(-1); };
+}
+
 Result runWithProgress(QWidget* owner, const QString& label, const Job& job)
 {
     QProgressDialog dialog(label, QStringLiteral("取消"), 0, 100, owner);
@@ -42,7 +47,8 @@ Result runWithProgress(QWidget* owner, const QString& label, const Job& job)
 
     auto run = [&] {
         result = job([&](int p) {
-            percent = p;
+            if (p >= 0)
+                percent = p;
             return !cancel.load();
         });
         finished = true;

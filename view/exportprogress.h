@@ -13,8 +13,8 @@ class QWidget;
 
 namespace exports {
 
-// How far the export got, 0 to 100; false once the user asked to stop, and
-// the export should then end without a file.
+// How far the export got, 0 to 100 (or −1: no news, only asking); false once
+// the user asked to stop, and the export should then end without a file.
 using Step = std::function<bool(int percent)>;
 // Runs on the worker thread; may call step from it at any time.
 using Job = std::function<Result(const Step& step)>;
@@ -25,5 +25,7 @@ Result runWithProgress(QWidget* owner, const QString& label, const Job& job);
 
 // render::Progress (done of total) as steps of the export.
 render::Progress stepsOf(const Step& step);
+// The export's question whether to stop, answered by the step.
+Stop stopOf(const Step& step);
 
 } // namespace exports

@@ -143,9 +143,10 @@ Result sinkFailed(const lenticular::RowSink& sink)
 
 // Makes a picture block by block, each block's bands on every core, and
 // hands the blocks to the sink in order. The sink writes beside the target
-// and takes its name only when everything was written.
+// and takes its name only when everything was written; a stopped export
+// leaves no file (and any previous one as it was).
 Result streamPicture(lenticular::RowSink* sink, QSize size, double dpi, int drawsPerPixel, const DrawRows& draw,
-                     const render::Progress& progress)
+                     const render::Progress& progress, const Stop& stop)
 {
     if (!sink)
         return {false, QString::fromUtf8(kWriteFailed)};
@@ -163,6 +164,8 @@ Result streamPicture(lenticular::RowSink* sink, QSize size, double dpi, int draw
     }
     const int workers = render::workersFor(double(size.width()) * blockRows * std::max(drawsPerPixel, 1));
     for (int y = 0; y < size.height(); y += blockRows) {
+        if (stop && stop())
+            return {false, {}};
         const int rows = std::min(blockRows, size.height() - y);
         const bool drawn = render::forEachBand(rows, kBandRows, workers, [&](int b0, int b1) {
             draw(block.data() + size_t(b0) * size_t(size.width()), rowBytes, y + b0, y + b1);
@@ -203,7 +206,7 @@ Result ranOutOfMemory() { return {false, QString::fromUtf8(kNoMemory)}; }
 } // namespace
 
 Result exportAnaglyph(const CVemoDoc& doc, const QString& path, const render::Progress& progress,
-                      AnaglyphMethod method)
+                      AnaglyphMethod method, const Stop& stop)
 {
     const QSize size = canvasPixelSize(doc, kAnaglyphDpi);
     try {
@@ -227,13 +230,13 @@ Result exportAnaglyph(const CVemoDoc& doc, const QString& path, const render::Pr
                                                         scratch.data() + size_t(i) * size_t(size.width()), size.width(),
                                                         method);
                              },
-                             progress);
+                             progress, stop);
     } catch (const std::bad_alloc&) {
         return ranOutOfMemory();
     }
 }
 
-Result exportPair(const CVemoDoc& doc, const QString& path, const render::Progress& progress)
+Result exportPair(const CVemoDoc& doc, const QString& path, const render::Progress& progress, const Stop& stop)
 {
     const QSize view = canvasPixelSize(doc, kPairDpi);
     if (view.width() > INT_MAX / 2)
@@ -252,13 +255,14 @@ Result exportPair(const CVemoDoc& doc, const QString& path, const render::Progre
                                  left.drawRows(reinterpret_cast<uchar*>(rows), bpl, y0, y1);
                                  right.drawRows(reinterpret_cast<uchar*>(rows + view.width()), bpl, y0, y1);
                              },
-                             progress);
+                             progress, stop);
     } catch (const std::bad_alloc&) {
         return ranOutOfMemory();
     }
 }
 
-Result exportView(const CVemoDoc& doc, bool showLeft, double dpi, const QString& path, const render::Progress& progress)
+Result exportView(const CVemoDoc& doc, bool showLeft, double dpi, const QString& path, const render::Progress& progress,
+                  const Stop& stop)
 {
     auto sink = sinkForPath(path);
     if (!sink)
@@ -272,7 +276,7 @@ Result exportView(const CVemoDoc& doc, bool showLeft, double dpi, const QString&
                                  clearRows(rows, bpl, size.width(), y1 - y0);
                                  draw.drawRows(reinterpret_cast<uchar*>(rows), bpl, y0, y1);
                              },
-                             progress);
+                             progress, stop);
     } catch (const std::bad_alloc&) {
         return ranOutOfMemory();
     }

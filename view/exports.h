@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 #include "view/anaglyph.h"
 #include "view/scaledraw.h"
 
@@ -25,8 +27,12 @@ inline const char* const kWriteFailed = "文件保存失败！";
 
 struct Result {
     bool ok = false;
-    QString message;   // empty when ok
+    QString message;   // empty when ok, and when the export was stopped
 };
+
+// Asked between blocks of rows: true stops the export, which then writes
+// nothing and comes back not ok with an empty message.
+using Stop = std::function<bool()>;
 
 // The pictures themselves; a null image with *message set when memory ran out.
 QImage anaglyphPicture(const CVemoDoc& doc, QString* message, const render::Progress& progress = {},
@@ -39,11 +45,12 @@ QImage viewPicture(const CVemoDoc& doc, bool showLeft, double dpi, QString* mess
 // file (written beside it and renamed when complete), so their memory does
 // not grow with the picture's size, and a failure leaves any previous file as it was.
 Result exportAnaglyph(const CVemoDoc& doc, const QString& path, const render::Progress& progress = {},
-                      AnaglyphMethod method = AnaglyphMethod::Gray);
-Result exportPair(const CVemoDoc& doc, const QString& path, const render::Progress& progress = {});
+                      AnaglyphMethod method = AnaglyphMethod::Gray, const Stop& stop = {});
+Result exportPair(const CVemoDoc& doc, const QString& path, const render::Progress& progress = {},
+                  const Stop& stop = {});
 // One whole view at any resolution, encoded by the path's ending.
 Result exportView(const CVemoDoc& doc, bool showLeft, double dpi, const QString& path,
-                  const render::Progress& progress = {});
+                  const render::Progress& progress = {}, const Stop& stop = {});
 // which: -1 the left picture, 1 the right picture, at its own size and
 // resolution, encoded by the path's ending. A layer without that picture
 // writes nothing and is not an error (ok with nothing written).

@@ -343,7 +343,7 @@ void CVemoView::onExportAnaglyph()
     const AnaglyphMethod method = anaglyph::preferredMethod();
     const exports::Result result = exports::runWithProgress(this, QStringLiteral("正在导出红蓝图……"),
         [project, path, method](const exports::Step& step) {
-            return exports::exportAnaglyph(*project, path, exports::stepsOf(step), method);
+            return exports::exportAnaglyph(*project, path, exports::stepsOf(step), method, exports::stopOf(step));
         });
     reportExport(this, result, path);
 }
@@ -356,7 +356,7 @@ void CVemoView::onExportPair()
     const std::shared_ptr<const CVemoDoc> project(snapshotForRendering(*m_doc));
     const exports::Result result = exports::runWithProgress(this, QStringLiteral("正在导出对图……"),
         [project, path](const exports::Step& step) {
-            return exports::exportPair(*project, path, exports::stepsOf(step));
+            return exports::exportPair(*project, path, exports::stepsOf(step), exports::stopOf(step));
         });
     reportExport(this, result, path);
 }

@@ -207,3 +207,39 @@ TEST(StreamedExports, FilesMatchThePicturesMadeWhole)
     const QImage left = exports::viewPicture(doc, true, 300, &message);
     EXPECT_EQ(readBack(bmp).image.convertToFormat(QImage::Format_RGB32), left.convertToFormat(QImage::Format_RGB32));
 }
+
+TEST(StreamedExports, AStoppedExportWritesNothingAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    CVemoDoc doc;
+    doc.canvasWidth = 70;   // several blocks of rows in every export, so there is a "between"
+    doc.canvasHeight = 8;
+    add(doc, "wide", {0.5, 0.1, 69, 7.8}, gradient(64, 48), 3, LayerKind::Single);
+
+    for (const char* name : {"v.png", "p.jpg", "a.jpg"}) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old file");
+        old.close();
+        int asked = 0;
+        int lastDone = 0;
+        const exports::Stop stopSecond = [&] { return ++asked > 1; };
+        const render::Progress progress = [&](int done, int) { lastDone = done; };
+        const QByteArray which(name);
+        const exports::Result r = which == "v.png" ? exports::exportView(doc, true, 300, path, progress, stopSecond)
+                                  : which == "p.jpg" ? exports::exportPair(doc, path, progress, stopSecond)
+                                                     : exports::exportAnaglyph(doc, path, progress, AnaglyphMethod::Gray,
+                                                                               stopSecond);
+        EXPECT_FALSE(r.ok) << name;
+        EXPECT_TRUE(r.message.isEmpty()) << name;
+        EXPECT_EQ(asked, 2) << name << ": stopped between the first and the second block";
+        EXPECT_GT(lastDone, 0) << name;
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old file")) << name;
+        old.close();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+                  qsizetype(std::string(name) == "v.png" ? 1 : std::string(name) == "p.jpg" ? 2 : 3))
+            << name << ": no temporary file left behind";
+    }
+}

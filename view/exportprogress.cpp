@@ -1,18 +1,8 @@
 #include "view/exportprogress.h"
 
-#include <QEventLoop>
-#include <QProgressDialog>
-#include <QTimer>
-
-#include <atomic>
-#include <system_error>
-#include <thread>
+#include "view/progresswindow.h"
 
 namespace exports {
-
-namespace {
-constexpr int kPollMs = 50;
-} // namespace
 
 render::Progress stepsOf(const Step& step)
 {
@@ -29,53 +19,16 @@ Stop stopOf(const Step& step)
 
 Result runWithProgress(QWidget* owner, const QString& label, const Job& job)
 {
-    QProgressDialog dialog(label, QStringLiteral("取消"), 0, 100, owner);
-    dialog.setObjectName(QStringLiteral("exportProgress"));
-    dialog.setWindowTitle(QStringLiteral("导出"));
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
-    // Shown at once: being window-modal, it keeps the project (and its
-    // window) as they are until the export has ended.
-    dialog.setMinimumDuration(0);
-    dialog.setValue(0);
-
-    std::atomic<bool> cancel{false};
-    std::atomic<int> percent{0};
-    std::atomic<bool> finished{false};
     Result result;
-
-    auto run = [&] {
-        result = job([&](int p) {
-            if (p >= 0)
-                percent = p;
-            return !cancel.load();
-        });
-        finished = true;
-    };
-    std::thread worker;
-    try {
-        worker = std::thread(run);
-    } catch (const std::system_error&) {
-        run();   // no thread to spare: the window waits, but the file is made
-        return result;
-    }
-    // The worker only touches atomics; this thread polls them, so the
-    // window never waits on the worker.
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (dialog.wasCanceled())
-            cancel = true;
-        if (!cancel)
-            dialog.setValue(percent.load());
-        if (finished)
-            loop.quit();
-    });
-    poll.start(kPollMs);
-    loop.exec();
-    worker.join();
-    dialog.reset();
+    progresswindow::run(owner, {label, QStringLiteral("导出"), QStringLiteral("exportProgress")},
+                        [&](const render::Progress& progress, const std::atomic<bool>& cancel) {
+                            // −1 asks only whether to stop.
+                            result = job([&](int percent) {
+                                if (percent >= 0)
+                                    progress(percent, 100);
+                                return !cancel.load();
+                            });
+                        });
     return result;
 }
 

@@ -19,7 +19,6 @@ void say(CVemoView& view, const char* text)
 void setMap(CVemoView& view, Layer* layer, const DepthMap& map, const QString& text)
 {
     undo::record(*view.document(), text, [&] { layer->depthMap = map; });
-    view.document()->changed = 1;
     view.document()->notifyChanged();
     view.Recompose();
 }

@@ -1,7 +1,5 @@
 #include <QJsonObject>
 
-#include <cstdio>
-
 #include "cli/command.h"
 #include "cli/layerarg.h"
 #include "model/layer.h"
@@ -25,17 +23,13 @@ int run(const QStringList& arguments)
     int code = 0;
     if (!parser.parse(arguments, &code, 1, 1))
         return code;
-    if (!parser.isSet(QStringLiteral("layer"))) {
-        std::fprintf(stderr, "vemo-cli align: --layer NAME is required\n");
-        return 2;
-    }
+    if (!parser.isSet(QStringLiteral("layer")))
+        return cli::usage(QStringLiteral("align: --layer NAME is required"));
 
     const QString path = parser.positionalArguments().at(0);
     CVemoDoc doc;
     QString message;
-    if (!cli::openProject(doc, path, &message))
-        return cli::fail(message);
-    Layer* layer = cli::findLayerByName(doc, parser.value(QStringLiteral("layer")), &message);
+    Layer* layer = cli::openProjectLayer(doc, path, parser.value(QStringLiteral("layer")), &message);
     if (!layer)
         return cli::fail(message);
     message = stereo::checkPairLayer(layer);

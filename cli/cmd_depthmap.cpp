@@ -134,9 +134,7 @@ int run(const QStringList& arguments)
     const QString path = parser.positionalArguments().at(0);
     CVemoDoc doc;
     QString message;
-    if (!cli::openProject(doc, path, &message))
-        return cli::fail(message);
-    Layer* layer = cli::findLayerByName(doc, parser.value(QStringLiteral("layer")), &message);
+    Layer* layer = cli::openProjectLayer(doc, path, parser.value(QStringLiteral("layer")), &message);
     if (!layer)
         return cli::fail(message);
 

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include "cli/command.h"
 #include "model/vemodoc.h"
 
 namespace cli {
@@ -19,6 +20,15 @@ inline Layer* findLayerByName(const CVemoDoc& doc, const QString& name, QString*
     if (!found && message)
         *message = QStringLiteral("no layer named '%1'").arg(name);
     return found;
+}
+
+// Opens the project and finds the layer the command line names; null with
+// the message when either fails.
+inline Layer* openProjectLayer(CVemoDoc& doc, const QString& path, const QString& name, QString* message)
+{
+    if (!openProject(doc, path, message))
+        return nullptr;
+    return findLayerByName(doc, name, message);
 }
 
 } // namespace cli

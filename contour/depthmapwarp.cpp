@@ -85,71 +85,87 @@ private:
     std::vector<Tap> m_columns;
 };
 
-// One row. pos[x] is where source pixel x's centre lands; nearer[x] its
-// level (larger is nearer). Pieces are drawn farthest first: when two
-// source pixels land on one place, the one whose shift is larger by their
+// One row. pos[x] is where source pixel x's centre lands; first[x] the
+// first output column whose centre is at or right of it; level[x] its level
+// (larger is nearer). Pieces are drawn farthest first: when two source
+// pixels land on one place, the one whose shift is larger by their
 // distance is the nearer, so with nearer pixels shifting right the row is
-// drawn from right to left, else from left to right.
+// drawn from right to left, else from left to right. This runs once per
+// source pixel and viewpoint of a print, so the usual piece, a stretch of
+// at most kHoleGap columns, is drawn without a call.
 class RowWarp {
 public:
-    RowWarp(uint64_t* out, int outWidth) : m_out(out), m_width(outWidth) {}
+    RowWarp(uint64_t* out, int outWidth, const uint64_t* colour, const float* pos, const int* first,
+            const float* level)
+        : m_out(out), m_width(outWidth), m_colour(colour), m_pos(pos), m_first(first), m_level(level)
+    {
+    }
 
-    void run(const uint64_t* colour, const float* pos, const float* level, int w, bool rightToLeft)
+    void run(int w, bool rightToLeft)
     {
         if (w <= 0)
             return;
-        auto segment = [&](int x) {
-            const float p0 = pos[x], p1 = pos[x + 1];
-            if (!(p1 > p0)) {
-                // Folded: the far pixel goes under; the near one keeps the
-                // half pixel on its far side, which no other piece draws.
-                if (level[x] >= level[x + 1])
-                    fill(p0, p0 + 0.5f, [&](int) { return colour[x]; });
-                else
-                    fill(p1 - 0.5f, p1, [&](int) { return colour[x + 1]; });
-                return;
-            }
-            if (p1 - p0 <= float(kHoleGap)) {
-                const float inv = 1.0f / (p1 - p0);
-                fill(p0, p1, [&](int c) {
-                    const float f = (float(c) + 0.5f - p0) * inv;
-                    return lerp(colour[x], colour[x + 1], uint32_t(std::clamp(f * 256.0f + 0.5f, 0.0f, 256.0f)));
-                });
-            } else if (level[x] >= level[x + 1]) {
-                // The near pixel keeps its own half pixel; the gap shows the far one.
-                fill(p0, p0 + 0.5f, [&](int) { return colour[x]; });
-                fill(p0 + 0.5f, p1, [&](int) { return colour[x + 1]; });
-            } else {
-                fill(p0, p1 - 0.5f, [&](int) { return colour[x]; });
-                fill(p1 - 0.5f, p1, [&](int) { return colour[x + 1]; });
-            }
-        };
-        auto leftEnd = [&] { fill(pos[0] - 0.5f, pos[0], [&](int) { return colour[0]; }); };
-        auto rightEnd = [&] { fill(pos[w - 1], pos[w - 1] + 0.5f, [&](int) { return colour[w - 1]; }); };
         if (rightToLeft) {
-            rightEnd();
+            fill(m_pos[w - 1], m_pos[w - 1] + 0.5f, m_colour[w - 1]);
             for (int x = w - 2; x >= 0; --x)
                 segment(x);
-            leftEnd();
+            fill(m_pos[0] - 0.5f, m_pos[0], m_colour[0]);
         } else {
-            leftEnd();
+            fill(m_pos[0] - 0.5f, m_pos[0], m_colour[0]);
             for (int x = 0; x + 1 < w; ++x)
                 segment(x);
-            rightEnd();
+            fill(m_pos[w - 1], m_pos[w - 1] + 0.5f, m_colour[w - 1]);
         }
     }
 
 private:
+    [[gnu::always_inline]] inline void segment(int x)
+    {
+        const float p0 = m_pos[x], p1 = m_pos[x + 1];
+        const float gap = p1 - p0;
+        if (gap > 0 && gap <= float(kHoleGap)) {
+            // A stretched surface: the colours mixed along it.
+            const int c0 = std::max(0, m_first[x]), c1 = std::min(m_width, m_first[x + 1]);
+            const uint64_t a = m_colour[x], b = m_colour[x + 1];
+            const float inv = 256.0f / gap, start = (0.5f - p0) * inv + 0.5f;
+            for (int c = c0; c < c1; ++c) {
+                const float f = std::clamp(float(c) * inv + start, 0.0f, 256.0f);
+                m_out[c] = over(lerp(a, b, uint32_t(f)), m_out[c]);
+            }
+            return;
+        }
+        if (!(gap > 0)) {
+            // Folded: the far pixel goes under; the near one keeps the
+            // half pixel on its far side, which no other piece draws.
+            if (m_level[x] >= m_level[x + 1])
+                fill(p0, p0 + 0.5f, m_colour[x]);
+            else
+                fill(p1 - 0.5f, p1, m_colour[x + 1]);
+        } else if (m_level[x] >= m_level[x + 1]) {
+            // The near pixel keeps its own half pixel; the gap shows the far one.
+            fill(p0, p0 + 0.5f, m_colour[x]);
+            fill(p0 + 0.5f, p1, m_colour[x + 1]);
+        } else {
+            fill(p0, p1 - 0.5f, m_colour[x]);
+            fill(p1 - 0.5f, p1, m_colour[x + 1]);
+        }
+    }
+
     // The columns whose centres lie in [a, b).
-    template <typename Colour> void fill(float a, float b, Colour colourAt)
+    void fill(float a, float b, uint64_t colour)
     {
         const int c0 = std::max(0, ceilOf(a - 0.5f));
         const int c1 = std::min(m_width, ceilOf(b - 0.5f));
         for (int c = c0; c < c1; ++c)
-            m_out[c] = over(colourAt(c), m_out[c]);
+            m_out[c] = over(colour, m_out[c]);
     }
+
     uint64_t* m_out;
     int m_width;
+    const uint64_t* m_colour;
+    const float* m_pos;
+    const int* m_first;
+    const float* m_level;
 };
 
 } // namespace
@@ -172,32 +188,61 @@ Extent extentOf(const DepthMap& map, int pictureWidth, double ppd)
     return {int(lo), pictureWidth + int(hi - lo)};
 }
 
-QImage warpRows(const QImage& rows, int rowFrom, int fullHeight, const DepthMap& map, double ppd, const Extent& extent)
+PreparedRows::PreparedRows(const QImage& rows, int rowFrom, int fullHeight, const DepthMap& map)
 {
-    const int w = rows.width(), h = rows.height();
-    if (rows.isNull() || map.isNull() || fullHeight <= 0 || extent.width <= 0)
-        return {};
+    if (rows.isNull() || map.isNull() || fullHeight <= 0)
+        return;
     const QImage source = rows.format() == QImage::Format_ARGB32 ? rows : rows.convertToFormat(QImage::Format_ARGB32);
-    QImage out(extent.width, h, QImage::Format_ARGB32);
-    if (source.isNull() || out.isNull())
-        return {};
-    out.setDotsPerMeterX(rows.dotsPerMeterX());
-    out.setDotsPerMeterY(rows.dotsPerMeterY());
+    if (source.isNull())
+        return;
+    const int w = source.width(), h = source.height();
     try {
+        m_colours.resize(size_t(w) * size_t(h));
+        m_levels.resize(size_t(w) * size_t(h));
         Levels levels(map.picture, w, fullHeight);
-        std::vector<float> level(static_cast<size_t>(w)), pos(static_cast<size_t>(w));
-        std::vector<uint64_t> colour(static_cast<size_t>(w)), line(static_cast<size_t>(extent.width));
-        const float base = float(0.5 + double(map.far) * ppd - extent.left);
-        const float perLevel = float(double(map.near - int64_t(map.far)) * ppd);
         for (int y = 0; y < h; ++y) {
-            levels.row(rowFrom + y, level.data());
+            levels.row(rowFrom + y, m_levels.data() + size_t(y) * size_t(w));
             const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+            uint64_t* colour = m_colours.data() + size_t(y) * size_t(w);
+            for (int x = 0; x < w; ++x)
+                colour[x] = premultiplied(src[x]);
+        }
+    } catch (const std::bad_alloc&) {
+        m_colours = {};
+        m_levels = {};
+        return;
+    }
+    m_rows = rows;
+    m_map = &map;
+    m_width = w;
+    m_height = h;
+}
+
+QImage PreparedRows::warp(double ppd, const Extent& extent) const
+{
+    if (isNull() || extent.width <= 0)
+        return {};
+    QImage out(extent.width, m_height, QImage::Format_ARGB32);
+    if (out.isNull())
+        return {};
+    out.setDotsPerMeterX(m_rows.dotsPerMeterX());
+    out.setDotsPerMeterY(m_rows.dotsPerMeterY());
+    try {
+        const int w = m_width;
+        std::vector<float> pos(static_cast<size_t>(w));
+        std::vector<int> first(static_cast<size_t>(w));
+        std::vector<uint64_t> line(static_cast<size_t>(extent.width));
+        const float base = float(0.5 + double(m_map->far) * ppd - extent.left);
+        const float perLevel = float(double(m_map->near - int64_t(m_map->far)) * ppd);
+        for (int y = 0; y < m_height; ++y) {
+            const float* level = m_levels.data() + size_t(y) * size_t(w);
+            const uint64_t* colour = m_colours.data() + size_t(y) * size_t(w);
             for (int x = 0; x < w; ++x) {
-                colour[size_t(x)] = premultiplied(src[x]);
-                pos[size_t(x)] = float(x) + base + perLevel * level[size_t(x)];
+                pos[size_t(x)] = float(x) + base + perLevel * level[x];
+                first[size_t(x)] = ceilOf(pos[size_t(x)] - 0.5f);
             }
             std::fill(line.begin(), line.end(), 0);
-            RowWarp(line.data(), extent.width).run(colour.data(), pos.data(), level.data(), w, perLevel > 0);
+            RowWarp(line.data(), extent.width, colour, pos.data(), first.data(), level).run(w, perLevel > 0);
             auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
             for (int x = 0; x < extent.width; ++x)
                 dst[x] = straight(line[size_t(x)]);
@@ -208,20 +253,37 @@ QImage warpRows(const QImage& rows, int rowFrom, int fullHeight, const DepthMap&
     return out;
 }
 
+Placed PreparedRows::place(const QRectF& rowsRect, float canvasWidth, int k, int n) const
+{
+    const double ppd = pixelsPerDepth(canvasWidth, k, n, m_width, rowsRect.width());
+    if (isNull() || ppd == 0)
+        return {m_rows, rowsRect};
+    const Extent extent = extentOf(*m_map, m_width, ppd);
+    Placed out;
+    out.image = warp(ppd, extent);
+    // Column c of the result is source column c + left: the rectangle grows
+    // by the same columns at the picture's scale (a mirrored rectangle too).
+    const double perColumn = rowsRect.width() / m_width;
+    out.rect = QRectF(rowsRect.x() + extent.left * perColumn, rowsRect.y(), extent.width * perColumn, rowsRect.height());
+    return out;
+}
+
+QImage warpRows(const QImage& rows, int rowFrom, int fullHeight, const DepthMap& map, double ppd, const Extent& extent)
+{
+    return PreparedRows(rows, rowFrom, fullHeight, map).warp(ppd, extent);
+}
+
 Placed warpPlaced(const QImage& rows, int rowFrom, int fullHeight, const QRectF& rowsRect, const DepthMap& map,
                   float canvasWidth, int k, int n)
 {
     const double ppd = pixelsPerDepth(canvasWidth, k, n, rows.width(), rowsRect.width());
     if (map.isNull() || ppd == 0 || rows.isNull())
         return {rows, rowsRect};
-    const Extent extent = extentOf(map, rows.width(), ppd);
-    Placed out;
-    out.image = warpRows(rows, rowFrom, fullHeight, map, ppd, extent);
-    // Column c of the result is source column c + left: the rectangle grows
-    // by the same columns at the picture's scale (a mirrored rectangle too).
-    const double perColumn = rowsRect.width() / rows.width();
-    out.rect = QRectF(rowsRect.x() + extent.left * perColumn, rowsRect.y(), extent.width * perColumn, rowsRect.height());
-    return out;
+    // Out of memory preparing: a null image, as warping would give.
+    const PreparedRows prepared(rows, rowFrom, fullHeight, map);
+    if (prepared.isNull())
+        return {QImage(), rowsRect};
+    return prepared.place(rowsRect, canvasWidth, k, n);
 }
 
 } // namespace mapwarp

@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QRectF>
 
+#include <cstdint>
+#include <vector>
+
 #include "model/depthmap.h"
 
 namespace mapwarp {
@@ -42,6 +45,28 @@ QImage warpRows(const QImage& rows, int rowFrom, int fullHeight, const DepthMap&
 struct Placed {
     QImage image;
     QRectF rect;
+};
+
+// Rows of a picture made ready to be warped for many viewpoints: a print
+// warps the same rows once per frame, and the map's levels and the
+// premultiplied colours are the same for all of them.
+class PreparedRows {
+public:
+    // Null (isNull) when memory runs out or there is nothing to warp.
+    PreparedRows(const QImage& rows, int rowFrom, int fullHeight, const DepthMap& map);
+    bool isNull() const { return m_width <= 0; }
+
+    // As warpRows, for these rows.
+    QImage warp(double pixelsPerDepth, const Extent& extent) const;
+    // As warpPlaced, for these rows drawn unwarped into rowsRect.
+    Placed place(const QRectF& rowsRect, float canvasWidth, int k, int n) const;
+
+private:
+    QImage m_rows;
+    const DepthMap* m_map = nullptr;
+    int m_width = 0, m_height = 0;
+    std::vector<uint64_t> m_colours;   // premultiplied, row after row
+    std::vector<float> m_levels;       // 0 … 1, row after row
 };
 
 // `rows` (rows rowFrom … of a picture fullHeight high) drawn unwarped into

@@ -24,7 +24,7 @@ constexpr QRgb kBackground = 0xFF000000u;   // as the views draw the canvas
 // drawing and mixing; larger when the drawing is remade for every band
 // (warped layers), so that remaking it is paid for over more rows.
 constexpr double kBandBytes = 1 << 20;
-constexpr double kRemadeBandBytes = 8 << 20;
+constexpr double kRemadeBandBytes = 16 << 20;
 // Output rows made before they are handed to the sink, about this much.
 constexpr double kChunkBytes = 16 << 20;
 inline const char* const kNoMemory = "内存不足！";
@@ -368,14 +368,17 @@ private:
     // Vertical lenses: every frame at its own columns, side by side.
     std::unique_ptr<render::ScaledDraw> columnsDraw(int y0, int y1) const
     {
-        std::vector<FramePictures> pictures(size_t(m_frames.count()));   // the placements point into these
+        std::vector<int> shown;
+        for (int k = 0; k < m_frames.count(); ++k)
+            if (!m_picks.positions[size_t(k)].empty())
+                shown.push_back(k);
+        // The placements point into these.
+        const std::vector<FramePictures> pictures = m_frames.pictures(shown, y0, y1, m_lens.dpi);
         std::vector<render::ColumnView> views(size_t(m_frames.count()));
-        for (int k = 0; k < m_frames.count(); ++k) {
-            if (m_picks.positions[size_t(k)].empty())
-                continue;
-            pictures[size_t(k)] = m_frames.pictures(k, y0, y1, m_lens.dpi);
-            views[size_t(k)].placements = pictures[size_t(k)].placements;
-            views[size_t(k)].columns = &m_picks.positions[size_t(k)];
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const size_t k = size_t(shown[i]);
+            views[k].placements = pictures[i].placements;
+            views[k].columns = &m_picks.positions[k];
         }
         // The drawing shares the warped pictures, so they outlive this.
         return std::make_unique<render::ScaledDraw>(views, m_layout.pictureHeight, m_lens.dpi, m_lens.dpi);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "contour/depthmapwarp.h"
 #include "contour/depthwarp.h"
@@ -55,67 +56,97 @@ bool PrintFrames::isFixed() const
 
 FramePictures PrintFrames::pictures(int k, int y0, int y1, double dpiY) const
 {
-    FramePictures out;
+    std::vector<FramePictures> one = pictures(std::vector<int>{k}, y0, y1, dpiY);
+    return std::move(one.front());
+}
+
+std::vector<FramePictures> PrintFrames::pictures(const std::vector<int>& ks, int y0, int y1, double dpiY) const
+{
+    std::vector<FramePictures> out(ks.size());
     if (m_sequence) {
-        if (k >= 0 && k < int(m_items.size())) {
-            const Layer& l = *m_items[size_t(k)].layer;
-            if (!l.leftImage.isNull())
-                out.placements.push_back({&l.leftImage, QRectF(l.x, l.y, l.width, l.height)});
+        for (size_t i = 0; i < ks.size(); ++i) {
+            const int k = ks[i];
+            if (k >= 0 && k < int(m_items.size())) {
+                const Layer& l = *m_items[size_t(k)].layer;
+                if (!l.leftImage.isNull())
+                    out[i].placements.push_back({&l.leftImage, QRectF(l.x, l.y, l.width, l.height)});
+            }
         }
         return out;
     }
-    out.images.reserve(m_items.size());   // placements point into it
+    for (FramePictures& f : out)
+        f.images.reserve(m_items.size());   // placements point into it
     for (const Item& item : m_items) {
-        const frames::ViewpointLayer v = frames::viewpointLayer({item.layer, item.owner}, m_canvasWidth, k, m_count);
-        const QRectF rect = v.rect;
-        if (v.picture != frames::LayerPicture::Warped && !item.warpedHeight) {
-            if (!v.image->isNull())
-                out.placements.push_back({v.image, rect});
-            continue;
-        }
-        const int rows = item.warpedHeight;
-        const double top = rect.top() * dpiY, bottom = rect.bottom() * dpiY;
-        int from = 0, to = rows;
-        QRectF part = rect;
-        if (std::isfinite(top) && std::isfinite(bottom) && bottom > top) {
-            // The rows whose centres the layer covers within y0 … y1 − 1,
-            // and the warped rows they sample (two each, bilinear), with one
-            // row to spare on either side so that the part samples exactly
-            // as the whole picture would.
-            const double first = std::max<double>(y0, std::ceil(top - 0.5));
-            const double last = std::min<double>(y1, std::ceil(bottom - 0.5)) - 1;
-            if (last < first)
+        // The rows to make: the same in every frame, which moves layers sideways only.
+        int from = 0, to = item.warpedHeight;
+        bool inBand = true;
+        std::unique_ptr<mapwarp::PreparedRows> prepared;   // the picture's rows, shared by the frames
+        for (size_t i = 0; i < ks.size() && inBand; ++i) {
+            const int k = ks[i];
+            const frames::ViewpointLayer v = frames::viewpointLayer({item.layer, item.owner}, m_canvasWidth, k, m_count);
+            const QRectF rect = v.rect;
+            if (v.picture != frames::LayerPicture::Warped && !item.warpedHeight) {
+                if (!v.image->isNull())
+                    out[i].placements.push_back({v.image, rect});
                 continue;
-            const double scale = rows / (bottom - top);
-            const double u0 = (first + 0.5 - top) * scale - 0.5, u1 = (last + 0.5 - top) * scale - 0.5;
-            from = int(std::clamp(std::floor(u0) - 1, 0.0, double(rows)));
-            to = int(std::clamp(std::floor(u1) + 3, 0.0, double(rows)));
-            if (from >= to)
+            }
+            const int rows = item.warpedHeight;
+            const double top = rect.top() * dpiY, bottom = rect.bottom() * dpiY;
+            QRectF part = rect;
+            from = 0;
+            to = rows;
+            if (std::isfinite(top) && std::isfinite(bottom) && bottom > top) {
+                // The rows whose centres the layer covers within y0 … y1 − 1,
+                // and the warped rows they sample (two each, bilinear), with one
+                // row to spare on either side so that the part samples exactly
+                // as the whole picture would.
+                const double first = std::max<double>(y0, std::ceil(top - 0.5));
+                const double last = std::min<double>(y1, std::ceil(bottom - 0.5)) - 1;
+                if (last < first) {
+                    inBand = false;
+                    continue;
+                }
+                const double scale = rows / (bottom - top);
+                const double u0 = (first + 0.5 - top) * scale - 0.5, u1 = (last + 0.5 - top) * scale - 0.5;
+                from = int(std::clamp(std::floor(u0) - 1, 0.0, double(rows)));
+                to = int(std::clamp(std::floor(u1) + 3, 0.0, double(rows)));
+                if (from >= to) {
+                    inBand = false;
+                    continue;
+                }
+                const double rowHeight = rect.height() / rows;
+                part = QRectF(rect.x(), rect.y() + from * rowHeight, rect.width(), (to - from) * rowHeight);
+            }
+            QImage warped;
+            if (item.contoured) {
+                warped = renderLayerFrameRows(*item.owner, *item.layer, k, m_count - 1, from, to);
+            } else {
+                // The rows of the picture itself, without a copy.
+                const QImage& picture = *v.image;
+                warped = QImage(picture.constScanLine(from), picture.width(), to - from, picture.bytesPerLine(),
+                                picture.format());
+            }
+            if (warped.isNull())
                 continue;
-            const double rowHeight = rect.height() / rows;
-            part = QRectF(rect.x(), rect.y() + from * rowHeight, rect.width(), (to - from) * rowHeight);
-        }
-        QImage warped;
-        if (item.contoured) {
-            warped = renderLayerFrameRows(*item.owner, *item.layer, k, m_count - 1, from, to);
-        } else {
-            // The rows of the picture itself, without a copy.
-            const QImage& picture = *v.image;
-            warped = QImage(picture.constScanLine(from), picture.width(), to - from, picture.bytesPerLine(),
-                            picture.format());
-        }
-        if (warped.isNull())
-            continue;
-        if (!item.layer->depthMap.isNull()) {
-            mapwarp::Placed mapped = mapwarp::warpPlaced(warped, from, rows, part, item.layer->depthMap, m_canvasWidth,
-                                                         k, m_count - 1);
-            if (mapped.image.isNull())
+            const DepthMap& map = item.layer->depthMap;
+            if (!map.isNull()) {
+                mapwarp::Placed mapped;
+                if (item.contoured) {
+                    // Each frame warps its own picture.
+                    mapped = mapwarp::warpPlaced(warped, from, rows, part, map, m_canvasWidth, k, m_count - 1);
+                } else {
+                    if (!prepared)
+                        prepared = std::make_unique<mapwarp::PreparedRows>(warped, from, rows, map);
+                    mapped = prepared->isNull() ? mapwarp::Placed{} : prepared->place(part, m_canvasWidth, k, m_count - 1);
+                }
+                if (mapped.image.isNull())
+                    continue;
+                out[i].placements.push_back(render::Placement::holding(std::move(mapped.image), mapped.rect));
                 continue;
-            out.placements.push_back(render::Placement::holding(std::move(mapped.image), mapped.rect));
-            continue;
+            }
+            out[i].images.push_back(std::move(warped));
+            out[i].placements.push_back({&out[i].images.back(), part});
         }
-        out.images.push_back(std::move(warped));
-        out.placements.push_back({&out.images.back(), part});
     }
     return out;
 }

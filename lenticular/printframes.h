@@ -39,6 +39,9 @@ public:
     // The pictures of frame k needed for picture rows y0 … y1 − 1 at dpiY.
     // A warped layer is made for just the rows those need.
     FramePictures pictures(int k, int y0, int y1, double dpiY) const;
+    // The same for several frames at once (item i for frame ks[i]): a
+    // layer's rows are made ready for its depth map once for all of them.
+    std::vector<FramePictures> pictures(const std::vector<int>& ks, int y0, int y1, double dpiY) const;
 
 private:
     struct Item {

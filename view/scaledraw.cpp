@@ -117,6 +117,10 @@ struct ScaledDraw::Item {
                && rowScale == o.rowScale && r0 == o.r0 && r1 == o.r1;
     }
     void drawRowFourTaps(QRgb* dst, int y) const;
+    // Source row r scaled along to the drawn columns, premultiplied.
+    void scaleRow(int r, uint64_t* out) const;
+    // Destination row y mixed from two rows scaleRow made.
+    void drawRowBetween(QRgb* dst, const uint64_t* upper, const uint64_t* lower, uint32_t f) const;
     // Both source rows of destination row y mixed into one, premultiplied,
     // over source columns first … last.
     void mixRows(int y, int first, int last, uint64_t* mixed) const;
@@ -127,7 +131,7 @@ struct ScaledDraw::Item {
 namespace {
 
 // Puts a premultiplied sample s over the straight destination pixel.
-inline void blendOver(QRgb& dst, uint64_t s)
+[[gnu::always_inline]] inline void blendOver(QRgb& dst, uint64_t s)
 {
     const uint32_t sa = alphaOf(s);
     if (sa == 255) {
@@ -235,16 +239,26 @@ void ScaledDraw::group()
         Group g;
         g.first = i;
         g.firstSource = m_items[i].firstSource;
-        long long drawn = 0;
         for (; i < m_items.size() && m_items[i].samplesRowsOf(m_items[g.first]); ++i) {
             g.firstSource = std::min(g.firstSource, m_items[i].firstSource);
             g.lastSource = std::max(g.lastSource, m_items[i].lastSource);
-            drawn += m_items[i].c1 - m_items[i].c0;
+            g.drawn += size_t(m_items[i].c1 - m_items[i].c0);
         }
         g.end = i;
-        // Mixing the two source rows once per source column pays while the
-        // picture is not shrunk much; a strongly shrunk one reads few of its columns.
-        g.mixRowsFirst = g.lastSource - g.firstSource + 1 <= 2 * drawn;
+        // The cost of a destination row in each order, counting a read or
+        // a mix of two pixels as one. Scaling source rows along first pays
+        // for a picture that is much enlarged downwards and drawn at few of
+        // its columns (a warped picture under a lens sheet); mixing rows
+        // first pays when it is not shrunk much. The order is chosen once,
+        // so that any banding of the rows draws the same pixels.
+        const double drawn = double(g.drawn), span = double(g.lastSource - g.firstSource + 1);
+        const double sourceRows = std::abs(m_items[g.first].rowScale);
+        const double fourTaps = 2 * drawn, rowsFirst = span + drawn;
+        const double columnsFirst = (sourceRows + 0.25) * drawn + drawn;   // with a spare source row per band
+        if (columnsFirst < std::min(fourTaps, rowsFirst))
+            g.order = Group::ColumnsFirst;
+        else if (rowsFirst <= fourTaps)
+            g.order = Group::RowsFirst;
         m_groups.push_back(g);
     }
 }
@@ -257,22 +271,81 @@ void ScaledDraw::drawRows(uchar* rows, qsizetype bytesPerLine, int y0, int y1) c
     for (const Group& g : m_groups) {
         const Item& head = m_items[g.first];
         const int from = std::max(y0, head.r0), to = std::min(y1, head.r1);
-        if (!g.mixRowsFirst) {
+        if (from >= to)
+            continue;
+        switch (g.order) {
+        case Group::FourTaps:
             for (size_t i = g.first; i < g.end; ++i)
                 for (int y = from; y < to; ++y)
                     m_items[i].drawRowFourTaps(reinterpret_cast<QRgb*>(rows + (y - y0) * bytesPerLine), y);
-            continue;
+            break;
+        case Group::RowsFirst: {
+            const size_t needed = size_t(g.lastSource - g.firstSource + 1);
+            if (mixed.size() < needed)
+                mixed.resize(needed);
+            for (int y = from; y < to; ++y) {
+                head.mixRows(y, g.firstSource, g.lastSource, mixed.data());
+                for (size_t i = g.first; i < g.end; ++i)
+                    m_items[i].drawRowMixed(reinterpret_cast<QRgb*>(rows + (y - y0) * bytesPerLine), mixed.data(),
+                                            g.firstSource);
+            }
+            break;
         }
-        const size_t needed = size_t(g.lastSource - g.firstSource + 1);
-        if (mixed.size() < needed)
-            mixed.resize(needed);
-        for (int y = from; y < to; ++y) {
-            head.mixRows(y, g.firstSource, g.lastSource, mixed.data());
-            for (size_t i = g.first; i < g.end; ++i)
-                m_items[i].drawRowMixed(reinterpret_cast<QRgb*>(rows + (y - y0) * bytesPerLine), mixed.data(),
-                                        g.firstSource);
+        case Group::ColumnsFirst:
+            drawColumnsFirst(g, rows, bytesPerLine, y0, from, to, mixed);
+            break;
         }
     }
+}
+
+void ScaledDraw::drawColumnsFirst(const Group& g, uchar* rows, qsizetype bytesPerLine, int y0, int from, int to,
+                                  std::vector<uint64_t>& scaled) const
+{
+    const Item& head = m_items[g.first];
+    // The source rows the destination rows mix; taps run monotonically with y.
+    const Tap a = tapAt(from, head.top, head.rowScale, head.sourceHeight);
+    const Tap b = tapAt(to - 1, head.top, head.rowScale, head.sourceHeight);
+    const int first = std::min({a.i0, a.i1, b.i0, b.i1}), last = std::max({a.i0, a.i1, b.i0, b.i1});
+    const size_t stride = g.drawn;
+    const size_t needed = size_t(last - first + 1) * stride;
+    if (scaled.size() < needed)
+        scaled.resize(needed);
+    size_t offset = 0;
+    for (size_t i = g.first; i < g.end; ++i) {
+        for (int r = first; r <= last; ++r)
+            m_items[i].scaleRow(r, scaled.data() + size_t(r - first) * stride + offset);
+        offset += size_t(m_items[i].c1 - m_items[i].c0);
+    }
+    for (int y = from; y < to; ++y) {
+        const Tap t = tapAt(y, head.top, head.rowScale, head.sourceHeight);
+        const uint64_t* upper = scaled.data() + size_t(t.i0 - first) * stride;
+        const uint64_t* lower = scaled.data() + size_t(t.i1 - first) * stride;
+        auto* dst = reinterpret_cast<QRgb*>(rows + (y - y0) * bytesPerLine);
+        offset = 0;
+        for (size_t i = g.first; i < g.end; ++i) {
+            m_items[i].drawRowBetween(dst, upper + offset, lower + offset, t.f);
+            offset += size_t(m_items[i].c1 - m_items[i].c0);
+        }
+    }
+}
+
+void ScaledDraw::Item::scaleRow(int r, uint64_t* out) const
+{
+    const auto* row = reinterpret_cast<const uint32_t*>(bits + r * bytesPerLine);
+    const Tap* tap = columns.data();
+    for (int x = c0; x < c1; ++x, ++tap, ++out)
+        *out = lerp(lanesOf(row[tap->i0]), lanesOf(row[tap->i1]), tap->f);
+}
+
+void ScaledDraw::Item::drawRowBetween(QRgb* dst, const uint64_t* upper, const uint64_t* lower, uint32_t f) const
+{
+    if (f == 0) {
+        for (int x = c0; x < c1; ++x, ++upper)
+            blendOver(dst[x], *upper);
+        return;
+    }
+    for (int x = c0; x < c1; ++x, ++upper, ++lower)
+        blendOver(dst[x], lerp(*upper, *lower, f));
 }
 
 void ScaledDraw::Item::mixRows(int y, int first, int last, uint64_t* mixed) const

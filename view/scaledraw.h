@@ -91,9 +91,15 @@ private:
     // Consecutive items that sample the same rows of the same picture.
     struct Group {
         size_t first = 0, end = 0;
-        bool mixRowsFirst = false;
+        // How a group's rows are made: four reads per pixel; both source
+        // rows mixed once per source column, then scaled along; or each
+        // source row scaled along once per band, then mixed per row.
+        enum Order { FourTaps, RowsFirst, ColumnsFirst } order = FourTaps;
         int firstSource = 0, lastSource = -1;   // source columns their taps read
+        size_t drawn = 0;                       // columns the group draws in a row
     };
+    void drawColumnsFirst(const Group& g, uchar* rows, qsizetype bytesPerLine, int y0, int from, int to,
+                          std::vector<uint64_t>& scaled) const;
     void addItem(const Placement& p, const std::vector<int>* columns, int offset, int targetWidth, int targetHeight,
                  double dpiX, double dpiY);
     void group();

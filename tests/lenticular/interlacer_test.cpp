@@ -197,6 +197,29 @@ TEST_F(ByLayerTest, DepthMappedLayersBandLikeWholeFrames)
     expectBandsMatchWholeFrames(doc);
 }
 
+TEST(InterlaceProject, AnEnlargedDepthMappedLayerPrintsAsItsFramesShowIt)
+{
+    // A picture printed five times its size under lenses of twelve frames,
+    // as a photograph on a poster is: each frame's few columns are scaled
+    // from its warped rows before the rows are mixed, a rounding step from
+    // drawing the frames whole.
+    CVemoDoc doc;
+    doc.canvasWidth = 6;
+    doc.canvasHeight = 9;
+    add(doc, "back", {0, 0, 6, 9}, fixture::pattern(30, 45, 5), 4);
+    Layer* mapped = add(doc, "mapped", {1.1, 2.3, 3, 4.5}, fixture::pattern(24, 36, 70), -3);
+    mapped->depthMap = {depthmap::radialRamp({24, 36}, {0.4, 0.6}, 0.5), 14, -6};
+    for (bool horizontal : {false, true})
+        for (int bandRows : {0, 23}) {
+            PrintSettings s = settingsOf(OutputMode::ByLayer, 3.3, 40, 12, horizontal);
+            s.bandRows = bandRows;
+            const QImage reference = referencePrint(doc, s.lens);
+            const QImage banded = interlaced(doc, s);
+            ASSERT_EQ(banded.size(), reference.size());
+            EXPECT_EQ(differing(banded, reference, 1), 0) << "horizontal " << horizontal << " bands " << bandRows;
+        }
+}
+
 TEST_F(ByLayerTest, FramesFollowTheShiftRule)
 {
     // A print of two frames at two pixels per lens: the even columns are

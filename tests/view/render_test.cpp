@@ -2,6 +2,7 @@
 
 #include "tests/view/testlayers.h"
 #include "view/render.h"
+#include "view/scaledraw.h"
 
 using namespace testlayers;
 
@@ -205,6 +206,54 @@ TEST(RenderComposite, BandsOnSeveralThreadsMatchOnePass)
         draw.drawRows(onePass.bits(), onePass.bytesPerLine(), 0, onePass.height());
         EXPECT_TRUE(banded == onePass);
     }
+}
+
+// A small picture enlarged many times and wanted at a few columns only (a
+// warped picture under a lens sheet) is scaled along its source rows first:
+// it must give the whole drawing's pixels at those columns, up to a rounding
+// step, and the same pixels however the rows are banded.
+TEST(ScaledDrawColumns, EnlargedPictureAtFewColumnsMatchesTheWholeDrawing)
+{
+    QImage picture = img::create(40, 30);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x * 6, y * 8, (x * y * 7) & 0xFF, x % 7 == 3 ? 255 : 60 + (x + 3 * y) % 190));
+    const std::vector<render::Placement> placements{{&picture, QRectF(0.35, 0.2, 19.4, 14.6)}};
+    const int width = 2000, height = 1500;
+    const double dpi = 100;
+
+    QImage whole = target(width, height, dpi, kBlack);
+    ASSERT_TRUE(render::drawPlacements(placements, render::RenderTarget::of(whole), kBlack));
+
+    // Two views at every 20th column each, as a print's frames are.
+    std::vector<int> even, odd;
+    for (int x = 0; x < width; x += 40) {
+        even.push_back(x);
+        odd.push_back(x + 21);
+    }
+    const std::vector<render::ColumnView> views{{placements, &even}, {placements, &odd}};
+    const render::ScaledDraw draw(views, height, dpi, dpi);
+    const int row = int(even.size() + odd.size());
+    auto drawn = [&](int bandRows) {
+        std::vector<QRgb> out(size_t(row) * height, kBlack);
+        for (int y0 = 0; y0 < height; y0 += bandRows)
+            draw.drawRows(reinterpret_cast<uchar*>(out.data() + size_t(y0) * row), row * 4, y0,
+                          std::min(height, y0 + bandRows));
+        return out;
+    };
+    const std::vector<QRgb> onePass = drawn(height);
+    EXPECT_TRUE(drawn(7) == onePass);
+    EXPECT_TRUE(drawn(1) == onePass);
+
+    int worst = 0;
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < row; ++i) {
+            const int x = i < int(even.size()) ? even[size_t(i)] : odd[size_t(i) - even.size()];
+            const QRgb p = onePass[size_t(y) * row + size_t(i)], q = at(whole, x, y);
+            for (int s = 0; s < 32; s += 8)
+                worst = std::max(worst, std::abs(int((p >> s) & 0xFF) - int((q >> s) & 0xFF)));
+        }
+    EXPECT_LE(worst, 1);
 }
 
 TEST(RenderComposite, ReportsProgressUpToTheTotal)

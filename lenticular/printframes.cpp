@@ -77,11 +77,12 @@ std::vector<FramePictures> PrintFrames::pictures(const std::vector<int>& ks, int
     for (FramePictures& f : out)
         f.images.reserve(m_items.size());   // placements point into it
     for (const Item& item : m_items) {
-        // The rows to make: the same in every frame, which moves layers sideways only.
-        int from = 0, to = item.warpedHeight;
-        bool inBand = true;
-        std::unique_ptr<mapwarp::PreparedRows> prepared;   // the picture's rows, shared by the frames
-        for (size_t i = 0; i < ks.size() && inBand; ++i) {
+        // Frames move layers sideways only: a layer outside the rows in one
+        // frame is outside in all, and a mapped picture's rows, ready for
+        // the map, serve every frame.
+        bool outside = false;
+        std::unique_ptr<mapwarp::PreparedRows> prepared;
+        for (size_t i = 0; i < ks.size() && !outside; ++i) {
             const int k = ks[i];
             const frames::ViewpointLayer v = frames::viewpointLayer({item.layer, item.owner}, m_canvasWidth, k, m_count);
             const QRectF rect = v.rect;
@@ -93,8 +94,7 @@ std::vector<FramePictures> PrintFrames::pictures(const std::vector<int>& ks, int
             const int rows = item.warpedHeight;
             const double top = rect.top() * dpiY, bottom = rect.bottom() * dpiY;
             QRectF part = rect;
-            from = 0;
-            to = rows;
+            int from = 0, to = rows;
             if (std::isfinite(top) && std::isfinite(bottom) && bottom > top) {
                 // The rows whose centres the layer covers within y0 … y1 − 1,
                 // and the warped rows they sample (two each, bilinear), with one
@@ -103,7 +103,7 @@ std::vector<FramePictures> PrintFrames::pictures(const std::vector<int>& ks, int
                 const double first = std::max<double>(y0, std::ceil(top - 0.5));
                 const double last = std::min<double>(y1, std::ceil(bottom - 0.5)) - 1;
                 if (last < first) {
-                    inBand = false;
+                    outside = true;
                     continue;
                 }
                 const double scale = rows / (bottom - top);
@@ -111,7 +111,7 @@ std::vector<FramePictures> PrintFrames::pictures(const std::vector<int>& ks, int
                 from = int(std::clamp(std::floor(u0) - 1, 0.0, double(rows)));
                 to = int(std::clamp(std::floor(u1) + 3, 0.0, double(rows)));
                 if (from >= to) {
-                    inBand = false;
+                    outside = true;
                     continue;
                 }
                 const double rowHeight = rect.height() / rows;
@@ -137,7 +137,8 @@ std::vector<FramePictures> PrintFrames::pictures(const std::vector<int>& ks, int
                 } else {
                     if (!prepared)
                         prepared = std::make_unique<mapwarp::PreparedRows>(warped, from, rows, map);
-                    mapped = prepared->isNull() ? mapwarp::Placed{} : prepared->place(part, m_canvasWidth, k, m_count - 1);
+                    if (!prepared->isNull())
+                        mapped = prepared->place(part, m_canvasWidth, k, m_count - 1);
                 }
                 if (mapped.image.isNull())
                     continue;

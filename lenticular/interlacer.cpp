@@ -24,7 +24,7 @@ constexpr QRgb kBackground = 0xFF000000u;   // as the views draw the canvas
 // drawing and mixing; larger when the drawing is remade for every band
 // (warped layers), so that remaking it is paid for over more rows.
 constexpr double kBandBytes = 1 << 20;
-constexpr double kRemadeBandBytes = 16 << 20;
+constexpr double kRemadeBandBytes = 8 << 20;
 // Output rows made before they are handed to the sink, about this much.
 constexpr double kChunkBytes = 16 << 20;
 inline const char* const kNoMemory = "内存不足！";
@@ -381,7 +381,8 @@ private:
             views[k].columns = &m_picks.positions[k];
         }
         // The drawing shares the warped pictures, so they outlive this.
-        return std::make_unique<render::ScaledDraw>(views, m_layout.pictureHeight, m_lens.dpi, m_lens.dpi);
+        return std::make_unique<render::ScaledDraw>(views, m_layout.pictureHeight, m_lens.dpi, m_lens.dpi,
+                                                    &m_columnTables);
     }
 
     bool makeAlong(int p0, int p1, QRgb* out, qsizetype stride, Scratch& s)
@@ -442,6 +443,7 @@ private:
     PickTable m_picks;
     std::unique_ptr<MarkPainter> m_marks;
     std::vector<std::unique_ptr<render::ScaledDraw>> m_fixed;
+    mutable render::ColumnTables m_columnTables;   // for drawings remade every band
     ScratchPool m_pool;
 };
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "model/pixellanes.h"
 
@@ -37,7 +40,7 @@ Tap tapAt(int i, double origin, double scale, int size)
 {
     const double u = (i + 0.5 - origin) * scale - 0.5;
     const double base = std::floor(u);
-    uint32_t f = uint32_t(std::lround((u - base) * 256.0));
+    uint32_t f = uint32_t((u - base) * 256.0 + 0.5);   // 0 … 256, rounded; no library call: made per column
     int i0 = clampToInt(base, -1, size);
     int i1 = i0 + 1;
     if (f == 256) {
@@ -50,7 +53,70 @@ Tap tapAt(int i, double origin, double scale, int size)
     return {i0, i1, f};
 }
 
+// The taps of a picture's drawn columns, c0 … c1 − 1.
+struct ColumnTaps {
+    std::vector<Tap> taps;
+    int firstSource = 0, lastSource = -1;   // source columns they read
+};
+
+// What a column table depends on.
+struct ColumnKey {
+    const std::vector<int>* columns;
+    int c0, c1, sourceWidth;
+    double left, scale;
+    bool operator<(const ColumnKey& o) const
+    {
+        return std::tie(columns, c0, c1, sourceWidth, left, scale)
+               < std::tie(o.columns, o.c0, o.c1, o.sourceWidth, o.left, o.scale);
+    }
+};
+
+std::shared_ptr<const ColumnTaps> makeColumnTaps(const ColumnKey& key)
+{
+    auto out = std::make_shared<ColumnTaps>();
+    out->taps.resize(size_t(key.c1 - key.c0));
+    out->firstSource = key.sourceWidth;
+    for (int i = key.c0; i < key.c1; ++i) {
+        const Tap tap = tapAt(key.columns ? (*key.columns)[size_t(i)] : i, key.left, key.scale, key.sourceWidth);
+        out->taps[size_t(i - key.c0)] = tap;
+        out->firstSource = std::min({out->firstSource, tap.i0, tap.i1});
+        out->lastSource = std::max({out->lastSource, tap.i0, tap.i1});
+    }
+    return out;
+}
+
 } // namespace
+
+struct ColumnTables::Impl {
+    // Tables beyond this many bytes are made again each time: pictures
+    // that move from drawing to drawing would otherwise pile them up.
+    static constexpr size_t kBudget = size_t(64) << 20;
+
+    std::shared_ptr<const ColumnTaps> find(const ColumnKey& key)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = tables.find(key);
+        return it == tables.end() ? nullptr : it->second;
+    }
+    void keep(const ColumnKey& key, std::shared_ptr<const ColumnTaps> table)
+    {
+        const size_t size = table->taps.size() * sizeof(Tap);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (bytes + size <= kBudget && tables.emplace(key, std::move(table)).second)
+            bytes += size;
+    }
+
+    std::mutex mutex;
+    std::map<ColumnKey, std::shared_ptr<const ColumnTaps>> tables;
+    size_t bytes = 0;
+};
+
+ColumnTables::ColumnTables()
+    : m(std::make_unique<Impl>())
+{
+}
+
+ColumnTables::~ColumnTables() = default;
 
 // ---------------------------------------------------------------------------
 
@@ -108,8 +174,9 @@ struct ScaledDraw::Item {
     int c0 = 0, c1 = 0;       // destination columns c0 … c1 − 1
     int r0 = 0, r1 = 0;       // destination rows r0 … r1 − 1
     double top = 0, rowScale = 0;
-    std::vector<Tap> columns;
-    int firstSource = 0, lastSource = -1;   // source columns the taps read
+    std::shared_ptr<const ColumnTaps> table;   // may be shared with other drawings
+    const Tap* columns = nullptr;               // the table's taps
+    int firstSource = 0, lastSource = -1;       // source columns the taps read
 
     bool samplesRowsOf(const Item& o) const
     {
@@ -161,11 +228,12 @@ ScaledDraw::ScaledDraw(const std::vector<Placement>& placements, int targetWidth
                        double dpiY)
 {
     for (const Placement& p : placements)
-        addItem(p, nullptr, 0, targetWidth, targetHeight, dpiX, dpiY);
+        addItem(p, nullptr, 0, targetWidth, targetHeight, dpiX, dpiY, nullptr);
     group();
 }
 
-ScaledDraw::ScaledDraw(const std::vector<ColumnView>& views, int targetHeight, double dpiX, double dpiY)
+ScaledDraw::ScaledDraw(const std::vector<ColumnView>& views, int targetHeight, double dpiX, double dpiY,
+                       ColumnTables* tables)
 {
     // Items go placement by placement, each across the views: every view
     // keeps its own drawing order (views never share a pixel), and one
@@ -178,7 +246,7 @@ ScaledDraw::ScaledDraw(const std::vector<ColumnView>& views, int targetHeight, d
         for (const ColumnView& v : views) {
             const int count = v.columns ? int(v.columns->size()) : 0;
             if (j < v.placements.size() && count > 0)
-                addItem(v.placements[j], v.columns, offset, v.columns->back() + 1, targetHeight, dpiX, dpiY);
+                addItem(v.placements[j], v.columns, offset, v.columns->back() + 1, targetHeight, dpiX, dpiY, tables);
             offset += count;
         }
     }
@@ -186,7 +254,7 @@ ScaledDraw::ScaledDraw(const std::vector<ColumnView>& views, int targetHeight, d
 }
 
 void ScaledDraw::addItem(const Placement& p, const std::vector<int>* columns, int offset, int targetWidth,
-                         int targetHeight, double dpiX, double dpiY)
+                         int targetHeight, double dpiX, double dpiY, ColumnTables* tables)
 {
     if (!p.image || p.image->isNull() || p.image->width() <= 0 || p.image->height() <= 0)
         return;
@@ -220,14 +288,17 @@ void ScaledDraw::addItem(const Placement& p, const std::vector<int>* columns, in
     item.top = top;
     item.rowScale = item.sourceHeight / (bottom - top);
     const double columnScale = item.sourceWidth / (right - left);
-    item.columns.resize(size_t(item.c1 - item.c0));
-    item.firstSource = item.sourceWidth;
-    for (int i = item.c0; i < item.c1; ++i) {
-        const Tap tap = tapAt(columns ? (*columns)[size_t(i)] : i, left, columnScale, item.sourceWidth);
-        item.columns[size_t(i - item.c0)] = tap;
-        item.firstSource = std::min({item.firstSource, tap.i0, tap.i1});
-        item.lastSource = std::max({item.lastSource, tap.i0, tap.i1});
+    const ColumnKey key{columns, item.c0, item.c1, item.sourceWidth, left, columnScale};
+    if (tables)
+        item.table = tables->m->find(key);
+    if (!item.table) {
+        item.table = makeColumnTaps(key);
+        if (tables)
+            tables->m->keep(key, item.table);
     }
+    item.columns = item.table->taps.data();
+    item.firstSource = item.table->firstSource;
+    item.lastSource = item.table->lastSource;
     item.c0 += offset;
     item.c1 += offset;
     m_items.push_back(std::move(item));
@@ -332,7 +403,7 @@ void ScaledDraw::drawColumnsFirst(const Group& g, uchar* rows, qsizetype bytesPe
 void ScaledDraw::Item::scaleRow(int r, uint64_t* out) const
 {
     const auto* row = reinterpret_cast<const uint32_t*>(bits + r * bytesPerLine);
-    const Tap* tap = columns.data();
+    const Tap* tap = columns;
     for (int x = c0; x < c1; ++x, ++tap, ++out)
         *out = lerp(lanesOf(row[tap->i0]), lanesOf(row[tap->i1]), tap->f);
 }
@@ -364,7 +435,7 @@ void ScaledDraw::Item::mixRows(int y, int first, int last, uint64_t* mixed) cons
 
 void ScaledDraw::Item::drawRowMixed(QRgb* dst, const uint64_t* mixed, int first) const
 {
-    const Tap* tap = columns.data();
+    const Tap* tap = columns;
     for (int x = c0; x < c1; ++x, ++tap)
         blendOver(dst[x], lerp(mixed[tap->i0 - first], mixed[tap->i1 - first], tap->f));
 }
@@ -375,7 +446,7 @@ void ScaledDraw::Item::drawRowFourTaps(QRgb* dst, int y) const
     const auto* upper = reinterpret_cast<const uint32_t*>(bits + row.i0 * bytesPerLine);
     const auto* lower = reinterpret_cast<const uint32_t*>(bits + row.i1 * bytesPerLine);
     const uint32_t fy = row.f;
-    const Tap* tap = columns.data();
+    const Tap* tap = columns;
     for (int x = c0; x < c1; ++x, ++tap) {
         const uint32_t a = upper[tap->i0], b = upper[tap->i1], c = lower[tap->i0], d = lower[tap->i1];
         if ((a & b & c & d) >= 0xFF000000u) {

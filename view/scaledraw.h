@@ -65,6 +65,23 @@ struct ColumnView {
     const std::vector<int>* columns = nullptr;   // ascending target columns, none negative
 };
 
+// Which source columns a picture's drawn columns sample, kept for drawings
+// remade again and again over the same columns: a print whose warped layers
+// change from band to band draws every other picture at the same columns in
+// each band. Shared by the threads that make the drawings.
+class ColumnTables {
+public:
+    ColumnTables();
+    ~ColumnTables();
+    ColumnTables(const ColumnTables&) = delete;
+    ColumnTables& operator=(const ColumnTables&) = delete;
+
+private:
+    friend class ScaledDraw;
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
 // Placements mapped onto one target's pixels, ready to be drawn band by band
 // from any number of threads.
 class ScaledDraw {
@@ -76,7 +93,9 @@ public:
     // counting the views in order. An interlaced print needs every viewpoint
     // at a few columns of each lens; its viewpoints show the same pictures
     // moved sideways, so a picture's scaled row is made once for all views.
-    ScaledDraw(const std::vector<ColumnView>& views, int targetHeight, double dpiX, double dpiY);
+    // tables, when given, keeps the column tables for later drawings.
+    ScaledDraw(const std::vector<ColumnView>& views, int targetHeight, double dpiX, double dpiY,
+               ColumnTables* tables = nullptr);
     ~ScaledDraw();
     ScaledDraw(const ScaledDraw&) = delete;
     ScaledDraw& operator=(const ScaledDraw&) = delete;
@@ -101,7 +120,7 @@ private:
     void drawColumnsFirst(const Group& g, uchar* rows, qsizetype bytesPerLine, int y0, int from, int to,
                           std::vector<uint64_t>& scaled) const;
     void addItem(const Placement& p, const std::vector<int>* columns, int offset, int targetWidth, int targetHeight,
-                 double dpiX, double dpiY);
+                 double dpiX, double dpiY, ColumnTables* tables);
     void group();
     std::vector<Item> m_items;
     std::vector<Group> m_groups;

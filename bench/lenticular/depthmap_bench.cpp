@@ -1,9 +1,12 @@
 // What a depth map costs a poster: the 24 × 36-inch print by layer at
 // 720 dpi (32 lenses per inch, 15 viewpoints) of the ten-layer rendering
 // workload, flat, with a map on its 3000 × 4500 background, and with a map
-// on every layer. The ratio to the flat print is the figure to watch. Run
-// one benchmark per process (--benchmark_filter) for its own peak memory.
+// on every layer. The ratio to the flat print is the figure to watch
+// (BM_MappedOverFlat). Run one benchmark per process (--benchmark_filter)
+// for its own peak memory.
 
+#include <algorithm>
+#include <ctime>
 #include <memory>
 
 #include "bench/view/benchproject.h"
@@ -37,17 +40,34 @@ const CVemoDoc& project(int maps)
     return *docs[maps];
 }
 
-void BM_PosterWithDepthMaps(benchmark::State& state)
+lenticular::PrintSettings posterSettings(const CVemoDoc& doc)
 {
-    const CVemoDoc& doc = project(int(state.range(0)));
     lenticular::PrintSettings s;
     s.mode = lenticular::OutputMode::ByLayer;
     s.lens.lpi = doc.lpi;
     s.lens.dpi = kDpi;
     s.lens.frames = 15;
+    return s;
+}
+
+bool print(const CVemoDoc& doc)
+{
+    lenticular::NullSink sink;
+    return lenticular::interlaceProject(doc, posterSettings(doc), sink).ok();
+}
+
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+void BM_PosterWithDepthMaps(benchmark::State& state)
+{
+    const CVemoDoc& doc = project(int(state.range(0)));
     for (auto _ : state) {
-        lenticular::NullSink sink;
-        if (!lenticular::interlaceProject(doc, s, sink).ok())
+        if (!print(doc))
             state.SkipWithError("print failed");
     }
     static const char* const labels[] = {"flat", "background mapped", "every layer mapped"};
@@ -65,5 +85,29 @@ BENCHMARK(BM_PosterWithDepthMaps)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(1);
+
+// The figure to watch, steadied against a busy machine: the flat and the
+// mapped poster printed by turns, each taking its least CPU time of three.
+void BM_MappedOverFlat(benchmark::State& state)
+{
+    const CVemoDoc& flat = project(None);
+    const CVemoDoc& mapped = project(Background);
+    double best[2] = {1e300, 1e300};
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            const CVemoDoc* docs[2] = {&flat, &mapped};
+            for (int i = 0; i < 2; ++i) {
+                const double start = processSeconds();
+                if (!print(*docs[i]))
+                    state.SkipWithError("print failed");
+                best[i] = std::min(best[i], processSeconds() - start);
+            }
+        }
+    }
+    state.counters["flat_cpu_s"] = best[0];
+    state.counters["mapped_cpu_s"] = best[1];
+    state.counters["ratio"] = best[1] / best[0];
+}
+BENCHMARK(BM_MappedOverFlat)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace

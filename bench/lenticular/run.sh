@@ -11,8 +11,8 @@ for size in 0 1; do
     "$dir/bench_print" --benchmark_filter="^BM_$b/$size/" 2>&1 | grep -E '^BM_|rror'
   done
 done
-# The poster with depth maps: its CPU time over the flat poster's is the
-# figure to watch (at most 2).
-for maps in 0 1 2; do
-  "$dir/bench_depthmap" --benchmark_filter="^BM_PosterWithDepthMaps/$maps/" 2>&1 | grep -E '^BM_|rror'
+# The poster with depth maps; BM_MappedOverFlat's ratio (CPU time of the
+# poster with a mapped layer over the flat one) is the figure to watch.
+for b in 'BM_PosterWithDepthMaps/0/' 'BM_PosterWithDepthMaps/1/' 'BM_PosterWithDepthMaps/2/' 'BM_MappedOverFlat/'; do
+  "$dir/bench_depthmap" --benchmark_filter="^$b" 2>&1 | grep -E '^BM_|rror'
 done

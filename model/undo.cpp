@@ -244,30 +244,23 @@ void History::restore(const TreeState& s)
     m_doc.lpi = s.lpi;
     m_doc.unit = s.unit;
     m_doc.firstLayer = m_doc.lastLayer = nullptr;
+    // A node's layer takes its values back and goes after prev in the
+    // chain that head starts.
+    auto relink = [](const LayerNode& node, Layer* prev, Layer*& head) {
+        Layer* l = node.layer;
+        applyValues(*l, node.values);
+        l->prev = prev;
+        l->next = nullptr;
+        l->firstChild = nullptr;
+        (prev ? prev->next : head) = l;
+        return l;
+    };
     Layer* prevTop = nullptr;
     for (const LayerNode& top : s.tops) {
-        Layer* t = top.layer;
-        applyValues(*t, top.values);
-        t->prev = prevTop;
-        t->next = nullptr;
-        t->firstChild = nullptr;
-        if (prevTop)
-            prevTop->next = t;
-        else
-            m_doc.firstLayer = t;
+        Layer* t = relink(top, prevTop, m_doc.firstLayer);
         Layer* prevSub = nullptr;
-        for (const LayerNode& sub : top.subs) {
-            Layer* c = sub.layer;
-            applyValues(*c, sub.values);
-            c->prev = prevSub;
-            c->next = nullptr;
-            c->firstChild = nullptr;
-            if (prevSub)
-                prevSub->next = c;
-            else
-                t->firstChild = c;
-            prevSub = c;
-        }
+        for (const LayerNode& sub : top.subs)
+            prevSub = relink(sub, prevSub, t->firstChild);
         prevTop = t;
     }
     m_doc.lastLayer = prevTop;

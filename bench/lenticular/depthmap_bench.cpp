@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 
+#include "bench/lenticular/postersettings.h"
 #include "bench/view/benchproject.h"
 #include "lenticular/interlacer.h"
 #include "lenticular/rowsink.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr double kDpi = 720;
+using benchposter::kDpi;
 
 enum Maps { None = 0, Background = 1, Every = 2 };
 
@@ -40,20 +41,10 @@ const CVemoDoc& project(int maps)
     return *docs[maps];
 }
 
-lenticular::PrintSettings posterSettings(const CVemoDoc& doc)
-{
-    lenticular::PrintSettings s;
-    s.mode = lenticular::OutputMode::ByLayer;
-    s.lens.lpi = doc.lpi;
-    s.lens.dpi = kDpi;
-    s.lens.frames = 15;
-    return s;
-}
-
 bool print(const CVemoDoc& doc)
 {
     lenticular::NullSink sink;
-    return lenticular::interlaceProject(doc, posterSettings(doc), sink).ok();
+    return lenticular::interlaceProject(doc, benchposter::settings(doc), sink).ok();
 }
 
 double processSeconds()

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "bench/lenticular/postersettings.h"
 #include "lenticular/interlacer.h"
 #include "lenticular/rowsink.h"
 #include "model/demo.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr double kDpi = 720;
+using benchposter::kDpi;
 
 struct Canvas {
     float w, h;
@@ -49,16 +50,6 @@ CVemoDoc& project(int canvas)
     return *docs[canvas];
 }
 
-lenticular::PrintSettings settings(const CVemoDoc& doc)
-{
-    lenticular::PrintSettings s;
-    s.mode = lenticular::OutputMode::ByLayer;
-    s.lens.lpi = doc.lpi;
-    s.lens.dpi = kDpi;
-    s.lens.frames = 15;
-    return s;
-}
-
 void label(benchmark::State& state, const QSize& size)
 {
     state.SetLabel(std::to_string(size.width()) + "x" + std::to_string(size.height()));
@@ -69,7 +60,7 @@ void label(benchmark::State& state, const QSize& size)
 void BM_PrintByLayer(benchmark::State& state)
 {
     const CVemoDoc& doc = project(int(state.range(0)));
-    const lenticular::PrintSettings s = settings(doc);
+    const lenticular::PrintSettings s = benchposter::settings(doc);
     for (auto _ : state) {
         lenticular::NullSink sink;
         if (!lenticular::interlaceProject(doc, s, sink).ok())
@@ -83,7 +74,7 @@ BENCHMARK(BM_PrintByLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Measu
 void BM_PrintByLayerToTiff(benchmark::State& state)
 {
     const CVemoDoc& doc = project(int(state.range(0)));
-    const lenticular::PrintSettings s = settings(doc);
+    const lenticular::PrintSettings s = benchposter::settings(doc);
     const QString path = QStringLiteral("/tmp/vemo_bench_print.tif");
     for (auto _ : state) {
         std::unique_ptr<lenticular::RowSink> sink = lenticular::openTiff(path);

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what Vemo needs to build, test and run (Debian 12). Sourced by run.sh and test.sh.
+# Installs what Vemo needs to build, test and run (Debian 12). Sourced by
+# run.sh and test.sh; `source ./deps.sh packaging` (package.sh, .ci/run) adds
+# the tools that make and check the Debian packages.
 set -euo pipefail
 
+# Building (man pages included), running and testing.
 VEMO_PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config help2man
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   zlib1g-dev libtiff-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -12,6 +15,13 @@ VEMO_PACKAGES=(
   poppler-utils ghostscript
   libgif-dev libwebp-dev libopencv-dev
 )
+# Making and checking the Debian packages.
+VEMO_PACKAGING_TOOLS=(
+  dpkg-dev file lintian appstream desktop-file-utils
+)
+if [ "${1:-}" = packaging ]; then
+  VEMO_PACKAGES+=("${VEMO_PACKAGING_TOOLS[@]}")
+fi
 
 missing=()
 for p in "${VEMO_PACKAGES[@]}"; do

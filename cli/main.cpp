@@ -8,6 +8,7 @@
 
 #include "cli/command.h"
 #include "model/runtimedir.h"
+#include "vemo_version.h"
 
 namespace {
 void usage(FILE* out)
@@ -15,7 +16,7 @@ void usage(FILE* out)
     std::fputs("Usage: vemo-cli COMMAND [options] [arguments]\n\nCommands:\n", out);
     for (const cli::Command& c : cli::commands())
         std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
-    std::fputs("\nvemo-cli COMMAND --help shows a command's options.\n", out);
+    std::fputs("\nvemo-cli COMMAND --help shows a command's options; vemo-cli --version the version.\n", out);
 }
 } // namespace
 
@@ -32,6 +33,10 @@ int main(int argc, char** argv)
         // Asked for, the list is the output; without a command it is an error.
         usage(args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
+    }
+    if (args[0] == QLatin1String("--version")) {
+        std::printf("vemo-cli %s\n", VEMO_VERSION);
+        return 0;
     }
     for (const cli::Command& c : cli::commands())
         if (args[0] == QLatin1String(c.name))

@@ -17,6 +17,7 @@
 #include "model/imaging.h"
 #include "model/vemodoc.h"
 #include "tests/gui/fixtures.h"
+#include "tests/waitfor.h"
 #include "tests/gui/guiharness.h"
 
 namespace {
@@ -273,10 +274,10 @@ TEST(AnimationCommand, InterruptingTheComputationLeavesNoWindow)
         run->warp = gate.warp();
         gate.release(3);
         return runUntilClosed(d, [&] {
-            QTRY_COMPARE_WITH_TIMEOUT(gate.calls(), 4, 20000);
+            VEMO_TRY_COMPARE(gate.calls(), 4, 20000);
             QTest::keyClick(&d, Qt::Key_Return);
             gate.open();
-            QTest::qWait(20);
+            // Esc closes the dialog once the worker has left its frame.
             QTest::keyClick(&d, Qt::Key_Escape);
         });
     };

@@ -15,6 +15,7 @@
 #include "frames/demo.h"
 #include "model/imaging.h"
 #include "tests/gui/fixtures.h"
+#include "tests/waitfor.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(DemoWindow, OpensAtThePictureSizeCentredWithTheClockRunning)
     EXPECT_EQ(img::pixelAt(demo.backBuffer, 60, 40), 0u);
 
     // The clock itself moves the pictures on.
-    QTRY_VERIFY_WITH_TIMEOUT(titleNumber(demo) >= 1, 5000);
+    VEMO_TRY_VERIFY(titleNumber(demo) >= 1, 5000);
 }
 
 TEST(DemoWindow, ThreePicturesPlayBackAndForth)
@@ -169,7 +170,7 @@ TEST(DemoWindow, SaveButtonWritesThePicturesAsTheyPlay)
     ASSERT_EQ(gif.imageCount(), 4);   // 0 1 2 1, then round again
     for (int k : {0, 1, 2, 1}) {
         EXPECT_EQ(gif.read().pixel(100, 100) | 0xFF000000u, colourOf(k));
-        EXPECT_EQ(gif.nextImageDelay(), CDemo::kTickMs);
+        EXPECT_EQ(gif.nextImageDelay(), 100);   // each picture for one tick of the window's clock
     }
 
     // Cancelling the file dialog writes nothing; Enter still closes the window.

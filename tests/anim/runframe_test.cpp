@@ -16,6 +16,7 @@
 #include "frames/runframe.h"
 #include "model/vemodoc.h"
 #include "tests/gui/fixtures.h"
+#include "tests/waitfor.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(RunFrameTest, StartsAtOnceAndEndsWithOkAfterTheLastFrame)
     EXPECT_EQ(dialog->startButton()->text(), QStringLiteral("中断"));
     EXPECT_EQ(status(), QStringLiteral("正在按图层执行模拟帧计算..."));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    VEMO_TRY_VERIFY(!dialog->isVisible(), 20000);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(progress, (std::vector<int>{6, 13, 20, 26, 33, 40, 46, 53, 60, 66, 73, 80, 86, 93, 100, 0}));
     EXPECT_EQ(status(), QStringLiteral("计算完成！"));
@@ -89,7 +90,7 @@ TEST_F(RunFrameTest, EnterInterruptsAndEscClosesOnceTheWorkerHasFinishedItsFrame
     gated();
     gate.release(5);
     dialog->show();
-    QTRY_COMPARE_WITH_TIMEOUT(bar(), 33, 20000);   // frames 0 … 4 done, the worker waits in frame 5
+    VEMO_TRY_COMPARE(bar(), 33, 20000);   // frames 0 … 4 done, the worker waits in frame 5
     key(Qt::Key_Return);
     EXPECT_FALSE(dialog->isRunning());
     EXPECT_EQ(status(), QStringLiteral("计算被中断！"));
@@ -104,7 +105,7 @@ TEST_F(RunFrameTest, EnterInterruptsAndEscClosesOnceTheWorkerHasFinishedItsFrame
     EXPECT_TRUE(prompter.messages().isEmpty());
 
     gate.release(1);
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    VEMO_TRY_VERIFY(!dialog->isVisible(), 20000);
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     // Frame 5 was finished and reported; the end only empties the bar.
     EXPECT_EQ(progress, (std::vector<int>{6, 13, 20, 26, 33, 40, 0}));
@@ -120,10 +121,10 @@ TEST_F(RunFrameTest, InterruptedAndEndedTheDialogStaysUntilEsc)
     gated();
     gate.release(2);
     dialog->show();
-    QTRY_COMPARE_WITH_TIMEOUT(bar(), 13, 20000);
+    VEMO_TRY_COMPARE(bar(), 13, 20000);
     key(Qt::Key_Enter);
     gate.release(1);
-    QTRY_COMPARE_WITH_TIMEOUT(bar(), 0, 20000);   // the worker's end arrived
+    VEMO_TRY_COMPARE(bar(), 0, 20000);   // the worker's end arrived
     QTest::qWait(20);
     EXPECT_TRUE(dialog->isVisible());
     key(Qt::Key_Escape);
@@ -136,7 +137,7 @@ TEST_F(RunFrameTest, EscWhileComputingShowsTheBusyMessageAndGoesOn)
     gated();
     gate.release(2);
     dialog->show();
-    QTRY_COMPARE_WITH_TIMEOUT(bar(), 13, 20000);
+    VEMO_TRY_COMPARE(bar(), 13, 20000);
     key(Qt::Key_Escape);
     EXPECT_EQ(prompter.messages(), QStringList{QStringLiteral("正在繁忙计算中，请中断计算后再退出！")});
     EXPECT_TRUE(dialog->isVisible());
@@ -147,7 +148,7 @@ TEST_F(RunFrameTest, EscWhileComputingShowsTheBusyMessageAndGoesOn)
     EXPECT_TRUE(dialog->isVisible());
 
     gate.open();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    VEMO_TRY_VERIFY(!dialog->isVisible(), 20000);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(filled(), 15);
 }
@@ -157,7 +158,7 @@ TEST_F(RunFrameTest, ANewStartWaitsForTheInterruptedWorkerThenBeginsAtFrameZero)
     gated();
     gate.release(3);
     dialog->show();
-    QTRY_COMPARE_WITH_TIMEOUT(bar(), 20, 20000);   // the worker waits in frame 3
+    VEMO_TRY_COMPARE(bar(), 20, 20000);   // the worker waits in frame 3
     key(Qt::Key_Return);   // interrupt
     key(Qt::Key_Return);   // start again: not before the worker has ended
     QTest::qWait(50);
@@ -166,11 +167,11 @@ TEST_F(RunFrameTest, ANewStartWaitsForTheInterruptedWorkerThenBeginsAtFrameZero)
     EXPECT_EQ(gate.calls(), 4);
 
     gate.release(1);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->isRunning(), 20000);
+    VEMO_TRY_VERIFY(dialog->isRunning(), 20000);
     EXPECT_EQ(status(), QStringLiteral("正在按图层执行模拟帧计算..."));
     EXPECT_EQ(dialog->startButton()->text(), QStringLiteral("中断"));
     gate.open();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    VEMO_TRY_VERIFY(!dialog->isVisible(), 20000);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     std::vector<int> expected{0, 1, 2, 3};
     for (int k = 0; k < 15; ++k)
@@ -183,7 +184,7 @@ TEST_F(RunFrameTest, NoFrameBitmapKeepsTheDialogOpenWithTheMemoryMessage)
 {
     dialog->canvasWidth = 0;   // no frame bitmap can be made at that size
     dialog->show();
-    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("计算失败，不能申请到足够的内存空间！"), 20000);
+    VEMO_TRY_COMPARE(status(), QStringLiteral("计算失败，不能申请到足够的内存空间！"), 20000);
     EXPECT_FALSE(dialog->isRunning());
     EXPECT_EQ(bar(), 0);
     EXPECT_TRUE(progress.empty());
@@ -202,7 +203,7 @@ TEST_F(RunFrameTest, DestroyedWhileComputingItInterruptsAndWaitsForTheWorker)
     gated();
     gate.release(1);
     dialog->show();
-    QTRY_COMPARE_WITH_TIMEOUT(bar(), 6, 20000);   // the worker waits in frame 1
+    VEMO_TRY_COMPARE(bar(), 6, 20000);   // the worker waits in frame 1
     // Let the worker go only once the dialog has asked it to stop, so that
     // it ends after frame 1 however the threads are scheduled.
     const CRunFrame* raw = dialog.get();

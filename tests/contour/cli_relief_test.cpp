@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -21,22 +20,9 @@
 #include "model/projectfile.h"
 #include "model/projectjson.h"
 #include "model/vemodoc.h"
+#include "tests/cli/cli_runner.h"
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-CliRun cli(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(VEMO_CLI), args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 QJsonObject anchor(int id, double fx, double fy, double sx, double sy, int prev, int next, int joinTo = -1)
 {
@@ -73,7 +59,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         demo = path("demo.vmx");
-        ASSERT_EQ(cli({"demo", demo}).exitCode, 0);
+        ASSERT_EQ(runCli({"demo", demo}).exitCode, 0);
     }
     QString path(const QString& name) const { return dir.filePath(name); }
     QString write(const QString& name, const QJsonObject& json) const
@@ -110,8 +96,8 @@ TEST_F(CliRelief, SeparateMatchesTheEngineAndSurvivesSaveAndLoad)
 {
     const QJsonObject contour = ring(300, 450, 180, 220, 16, 12);
     const QString json = write("ring.json", contour);
-    const CliRun run = cli({"separate", demo, "--layer", "天空", "--contour", json, "--name", "前景", "-o", path("out.vmx")});
-    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const CliResult run = runCli({"separate", demo, "--layer", "天空", "--contour", json, "--name", "前景", "-o", path("out.vmx")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
 
     auto doc = load(path("out.vmx"));
     Layer* sky = top(*doc, "天空");
@@ -152,9 +138,9 @@ TEST_F(CliRelief, SeparateMatchesTheEngineAndSurvivesSaveAndLoad)
     // The warp command writes renderLayerFrame's picture.
     for (int k : {0, 7, 14}) {
         const QString png = path(QStringLiteral("f%1.png").arg(k));
-        const CliRun warp = cli({"warp", path("out.vmx"), "--layer", "前景", "--frame", QString::number(k), "--of", "15",
+        const CliResult warp = runCli({"warp", path("out.vmx"), "--layer", "前景", "--frame", QString::number(k), "--of", "15",
                               "-o", png});
-        ASSERT_EQ(warp.exitCode, 0) << qPrintable(warp.err);
+        ASSERT_EQ(warp.exitCode, 0) << warp.err.constData();
         const QImage frame = img::decodeFile(png);
         const QImage expected = renderLayerFrame(*sky, *layer, k, 14);
         ASSERT_EQ(frame.size(), expected.size());
@@ -185,18 +171,18 @@ TEST_F(CliRelief, RefusalsSayWhyAndWriteNothing)
     };
     for (const Case& c : cases) {
         const QString json = write("c.json", c.contour);
-        const CliRun run = cli({"separate", demo, "--layer", "天空", "--contour", json, "--name", "x"});
+        const CliResult run = runCli({"separate", demo, "--layer", "天空", "--contour", json, "--name", "x"});
         EXPECT_NE(run.exitCode, 0) << c.what;
-        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.text))) << c.what << ": " << qPrintable(run.err);
+        EXPECT_TRUE(run.err.contains(c.text)) << c.what << ": " << run.err.constData();
         EXPECT_EQ(bytes(demo), before) << c.what;
     }
-    const CliRun wrong = cli({"separate", demo, "--layer", "没有", "--contour", path("c.json"), "--name", "x"});
+    const CliResult wrong = runCli({"separate", demo, "--layer", "没有", "--contour", path("c.json"), "--name", "x"});
     EXPECT_NE(wrong.exitCode, 0);
     EXPECT_EQ(bytes(demo), before);
-    const CliRun noFrame = cli({"warp", demo, "--layer", "天空", "--frame", "0", "--of", "15", "-o", path("x.png")});
+    const CliResult noFrame = runCli({"warp", demo, "--layer", "天空", "--frame", "0", "--of", "15", "-o", path("x.png")});
     EXPECT_NE(noFrame.exitCode, 0);
     EXPECT_FALSE(QFile::exists(path("x.png")));
-    const CliRun badFrame = cli({"warp", demo, "--layer", "天空", "--frame", "15", "--of", "15", "-o", path("x.png")});
+    const CliResult badFrame = runCli({"warp", demo, "--layer", "天空", "--frame", "15", "--of", "15", "-o", path("x.png")});
     EXPECT_NE(badFrame.exitCode, 0);
 }
 
@@ -204,7 +190,7 @@ TEST_F(CliRelief, EdgeLinesAndExistingSubLayers)
 {
     // A line down the left quarter of the sky becomes a left edge strip.
     const QString json = write("line.json", line(40, 60, 900));
-    ASSERT_EQ(cli({"separate", demo, "--layer", "天空", "--contour", json, "--name", "左边"}).exitCode, 0);
+    ASSERT_EQ(runCli({"separate", demo, "--layer", "天空", "--contour", json, "--name", "左边"}).exitCode, 0);
     {
         auto doc = load(demo);
         Layer* strip = top(*doc, "天空")->firstChild;
@@ -216,8 +202,8 @@ TEST_F(CliRelief, EdgeLinesAndExistingSubLayers)
 
     // --into gives the contour to the red ball and separates it in place.
     const QString ring1 = write("ball.json", ring(125, 375, 100, 100, 12, 8));
-    const CliRun run = cli({"separate", demo, "--layer", "彩球", "--contour", ring1, "--into", "红球"});
-    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const CliResult run = runCli({"separate", demo, "--layer", "彩球", "--contour", ring1, "--into", "红球"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     auto doc = load(demo);
     Layer* group = top(*doc, "彩球");
     Layer* red = group->firstChild;

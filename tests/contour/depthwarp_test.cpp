@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "contour/depthwarp.h"
 #include "contour/separation.h"
@@ -108,38 +110,39 @@ TEST(BuildSpans, SideCurveMovedRightGivesThatShiftEverywhere)
     EXPECT_EQ(box.x + box.w - 1, rightmost + 10);
 }
 
-TEST(BuildSpans, ABranchGivesThreeSpansInARow)
+TEST(BuildSpans, BranchCrossingsPairUpByTheFourToOneTest)
 {
-    ContourSet set;
-    rectangleWithBranch(set, 50, 60);
-    const auto rows = byRow(buildSpans(set, 128, 200));
-    for (int y = 90; y <= 110; ++y)
-        EXPECT_EQ(rows.at(y), (std::vector<Span>{{10, y, 0}, {50, y, 10}, {100, y, 0}})) << y;
-}
-
-TEST(BuildSpans, FewerSideCrossingsDropAFrontCrossingByTheFourToOneTest)
-{
-    // The branch's side curve runs on the main curve's right edge, so the
-    // side row has two crossings against three in front.
-    ContourSet set;
-    rectangleWithBranch(set, 30, 100);
-    const auto rows = byRow(buildSpans(set, 128, 200));
-    // 4 (30 - 10) < (100 - 10): the branch's front crossing lies much nearer
-    // the first crossing than the side crossing does, so it has no partner.
-    for (int y = 90; y <= 110; ++y)
-        EXPECT_EQ(rows.at(y), (std::vector<Span>{{10, y, 0}, {100, y, 0}})) << y;
-}
-
-TEST(BuildSpans, ASideCrossingWithoutPartnerIsDroppedOnce)
-{
-    // (50 - 10) < 100 - 4 (10 + 0): the side crossing at 100 has no partner
-    // and is dropped; with no side crossing left the pairing goes on
-    // (rather than dropping the same nothing for ever).
-    ContourSet set;
-    rectangleWithBranch(set, 50, 100);
-    const auto rows = byRow(buildSpans(set, 128, 200));
-    for (int y = 90; y <= 110; ++y)
-        EXPECT_EQ(rows.at(y), (std::vector<Span>{{10, y, 0}, {50, y, 51}, {100, y, 2}})) << y;
+    // A branch hangs straight down from the top edge of a main rectangle
+    // from x = 10 to 100 without offsets; its side curve lies at sideX. In
+    // the rows the branch crosses, front has three crossings.
+    struct Case {
+        const char* what;
+        float branchX, sideX;
+        std::vector<std::pair<int, int>> spans;   // x and shift, left to right
+    } const cases[] = {
+        {"a branch moved right gives three spans in a row", 50, 60, {{10, 0}, {50, 10}, {100, 0}}},
+        // The side curve runs on the main curve's right edge: two side
+        // crossings against three in front. 4 (30 - 10) < (100 - 10): the
+        // branch's front crossing lies much nearer the first crossing than
+        // the side crossing does, so it has no partner and is dropped.
+        {"fewer side crossings drop a front crossing", 30, 100, {{10, 0}, {100, 0}}},
+        // (50 - 10) < 100 - 4 (10 + 0): the side crossing at 100 has no
+        // partner and is dropped; with no side crossing left the pairing goes
+        // on (rather than dropping the same nothing for ever).
+        {"a side crossing without partner is dropped once", 50, 100, {{10, 0}, {50, 51}, {100, 2}}},
+    };
+    for (const Case& c : cases) {
+        ContourSet set;
+        rectangleWithBranch(set, c.branchX, c.sideX);
+        const auto rows = byRow(buildSpans(set, 128, 200));
+        for (int y = 90; y <= 110; ++y) {
+            std::vector<Span> expected;
+            for (const auto& [x, shift] : c.spans)
+                expected.push_back({x, y, shift});
+            ASSERT_TRUE(rows.count(y)) << c.what << ", row " << y;
+            EXPECT_EQ(rows.at(y), expected) << c.what << ", row " << y;
+        }
+    }
 }
 
 TEST(BuildSpans, NothingToDrawGivesNoSpans)

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
+#include <QTemporaryDir>
 
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
@@ -136,11 +135,14 @@ TEST(Document, FindOwnerReportsDuplicates)
 TEST(Document, OpenChecksTheEnding)
 {
     CVemoDoc doc;
-    const LoadResult refused = doc.onOpenDocument("/tmp/picture.png");
+    // Two runs of the suite on one machine must not share a file.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const LoadResult refused = doc.onOpenDocument(dir.filePath("picture.png"));
     EXPECT_FALSE(refused.opened);
     EXPECT_EQ(refused.message, QStringLiteral("请打开一个项目文件！"));
 
-    const QString path = QDir::tempPath() + "/vemo-doc-test.VMX";
+    const QString path = dir.filePath("vemo-doc-test.VMX");
     {
         CVemoDoc saved;
         saved.canvasHeight = 10;
@@ -152,7 +154,6 @@ TEST(Document, OpenChecksTheEnding)
     EXPECT_DOUBLE_EQ(zoomAfterLoad(doc, 1.0), 0.8);
     doc.canvasHeight = 8;
     EXPECT_DOUBLE_EQ(zoomAfterLoad(doc, 1.0), 1.0);
-    QFile::remove(path);
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDialog>
-#include <QTest>
 
 #include "app/scriptedprompter.h"
 #include "tools/memorynotice.h"
+#include "tests/waitfor.h"
 
 namespace {
 
@@ -17,14 +18,13 @@ TEST(MemoryNotice, ToldOnceAfterShowingThenMinimized)
 
     dialog.show();
     notice.showOnce(&dialog, QStringLiteral("quiet"));   // nothing raised yet
-    QTest::qWait(20);
+    QCoreApplication::processEvents();   // a message would have been posted
     EXPECT_TRUE(prompts.messages().isEmpty());
 
     notice.raise();
     notice.showOnce(&dialog, QStringLiteral("内存申请错误！"));
     notice.showOnce(&dialog, QStringLiteral("内存申请错误！"));
-    QTest::qWait(20);
-    EXPECT_EQ(prompts.messages(), QStringList({QStringLiteral("内存申请错误！")}));
+    VEMO_TRY_COMPARE(prompts.messages(), QStringList({QStringLiteral("内存申请错误！")}), 5000);
     EXPECT_TRUE(dialog.isMinimized());
     setPrompter(nullptr);
 }

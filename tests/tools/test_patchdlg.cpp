@@ -284,14 +284,39 @@ TEST_F(PatchFixture, OkAndCancelEndTheDialogWithThePicture)
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
 }
 
-TEST_F(PatchFixture, ClosingMidStrokeEndsTheWorker)
+TEST_F(PatchFixture, ClosingMidStrokeEndsTheWorkerWithEveryDabWritten)
 {
-    keyClick(&*dlg, Qt::Key_S);
-    mousePress(frame(), area(300, 200));
-    for (int i = 0; i < 40; ++i)
-        mouseMove(frame(), area(300 + i, 200));
-    dlg.reset();   // no hang, no write into a freed picture
-    SUCCEED();
+    // At zoom 0.1 the brush covers the whole picture, so each dab takes the
+    // worker a while. Enter ends the dialog while the button is still down
+    // and the worker is inside the last dab: the result must hold that dab,
+    // as a stroke waited out to its end does.
+    const auto stroke = [this] {
+        keyClick(&*dlg, Qt::Key_D);   // transparency: every dab changes alpha
+        for (int i = 0; i < 60; ++i)
+            keyClick(&*dlg, Qt::Key_Minus);
+        wheel(frame(), {351, 238}, -5);
+        EXPECT_EQ(dlg->brushSize(), 481);
+        mousePress(frame(), {340, 238});
+        for (int i = 0; i < 20; ++i)
+            mouseMove(frame(), {340 + i, 238});
+    };
+    stroke();
+    mouseRelease(frame(), {359, 238});
+    const QImage waitedOut = picture();
+    ASSERT_NE(waitedOut, original);
+
+    open(original);
+    stroke();
+    keyClick(&*dlg, Qt::Key_Return);
+    ASSERT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(dlg->image(), waitedOut);
+
+    // Destroyed mid-stroke, the dialog waits for its worker before the
+    // picture goes (the sanitizer build sees a write into freed memory).
+    open(original);
+    stroke();
+    dlg.reset();
 }
 
 TEST(PatchDemo, DemoLayerOverCheckerboard)

@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
-# Builds Vemo in Release and starts it on the demo project.
+# Builds Vemo in Release into build/release and starts it on the demo
+# project. Without a display it starts nothing: it shows the demo project
+# as JSON and says how to go on.
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./deps.sh
 
 BUILD=${VEMO_BUILD_DIR:-build/release}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMO_TESTS=OFF -DVEMO_BENCH=OFF
-cmake --build "$BUILD" -j"$(nproc)"
+cmake --build "$BUILD" -j"${VEMO_JOBS:-$(nproc)}"
 
+# The demo is written once: what is saved into it stays. Delete the file
+# for a fresh one.
 DEMO="$BUILD/demo.vmx"
-"$BUILD/cli/vemo-cli" demo "$DEMO"
-if [ -x "$BUILD/app/vemo" ]; then
-  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display: starting under Xvfb." >&2
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" "$BUILD/app/vemo" "$DEMO" "$@"
-  fi
+if [ ! -e "$DEMO" ]; then
+  "$BUILD/cli/vemo-cli" demo "$DEMO"
+fi
+if [ -x "$BUILD/app/vemo" ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$BUILD/app/vemo" "$DEMO" "$@"
 fi
+cat >&2 <<TEXT
+run.sh: no display, so the program is not started. The demo project is
+$DEMO (below as JSON). On a desktop:   $BUILD/app/vemo $DEMO
+Without one, vemo-cli makes every picture, e.g.
+  $BUILD/cli/vemo-cli export $DEMO --anaglyph anaglyph.jpg
+and xvfb-run -a $BUILD/app/vemo $DEMO runs the program invisibly.
+TEXT
 "$BUILD/cli/vemo-cli" info "$DEMO"

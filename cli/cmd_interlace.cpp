@@ -32,7 +32,7 @@ int run(const QStringList& arguments)
 {
     cli::Parser parser(
         QStringLiteral("interlace"),
-        QStringLiteral("Writes the interlaced picture of a lenticular print, by the ending of OUT: .tif (LZW, "
+        QStringLiteral("Writes the interlaced picture of a lenticular print, by the ending of OUT: .tif (Deflate unless --compression says otherwise, "
                        "BigTIFF past 4 GB), .bmp or .jpg (quality 100), each with its resolution.\n"
                        "  --mode layer:    N viewpoints of the project (the 3D picture; default).\n"
                        "  --mode sequence: the visible top-level layers, last to first (a flip).\n"

@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 source ./deps.sh
 
 BUILD=${VEMO_BUILD_DIR:-build/release}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEMO_TESTS=OFF -DVEMO_BENCH=OFF
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${VEMO_BUILD_TYPE:-Release}" -DVEMO_TESTS=OFF -DVEMO_BENCH=OFF
 cmake --build "$BUILD" -j"${VEMO_JOBS:-$(nproc)}"
 
 # The demo is written once: what is saved into it stays. Delete the file

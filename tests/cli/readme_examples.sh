@@ -55,10 +55,11 @@ cat > contour.json <<'JSON'
 JSON
 
 # The examples: the lines that call vemo-cli in the first sh block after
-# the heading of the command-line tool, without their comments.
-examples=$(awk '/^## The command-line tool/ { section = 1 }
-                section && /^```sh/ { block = 1; next }
-                block && /^```/ { exit }
+# the headings of the first lenticular print and of the command-line tool,
+# without their comments.
+examples=$(awk '/^## / { section = /^## (Your first lenticular print|The command-line tool)/; taken = 0 }
+                section && !taken && /^```sh/ { block = 1; next }
+                block && /^```/ { block = 0; taken = 1; next }
                 block && /^vemo-cli / { print }' "$readme")
 count=0
 failed=0

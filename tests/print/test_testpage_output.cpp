@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -60,18 +59,16 @@ TEST(TestPageOutput, ABareFileNameIsThePrinterNameOnThePage)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    auto page = [](const QStringList& more) {
-        const CliResult r =
-            runCli(QStringList{"testpage", "--lpi", "40", "--range", "1", "--width", "2", "--dpi", "100"} + more);
+    // Run in the scratch folder, so that "-o tp.png" is a bare file name.
+    auto page = [&dir](const QStringList& more) {
+        const CliResult r = runCliIn(
+            dir.path(), QStringList{"testpage", "--lpi", "40", "--range", "1", "--width", "2", "--dpi", "100"} + more);
         EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-        return img::decodeFile(more.last());
+        return img::decodeFile(dir.filePath(more.last()));
     };
     const QImage bare = page({"-o", "tp.png"});
     const QImage named = page({"--printer", "tp.png", "-o", "named.png"});
     const QImage unnamed = page({"--printer", "", "-o", "unnamed.png"});
-    QDir::setCurrent(before);
     ASSERT_FALSE(bare.isNull());
     EXPECT_TRUE(bare == named);     // "打印机：tp.png"
     EXPECT_FALSE(bare == unnamed);  // not "打印机：" alone

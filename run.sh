@@ -7,8 +7,9 @@ cd "$(dirname "$0")"
 source ./deps.sh
 
 BUILD=${VEMO_BUILD_DIR:-build/release}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${VEMO_BUILD_TYPE:-Release}" -DVEMO_TESTS=OFF -DVEMO_BENCH=OFF
-cmake --build "$BUILD" -j"${VEMO_JOBS:-$(nproc)}"
+# Build messages go to stderr: without a display, stdout is the demo's JSON.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${VEMO_BUILD_TYPE:-Release}" -DVEMO_TESTS=OFF -DVEMO_BENCH=OFF >&2
+cmake --build "$BUILD" -j"${VEMO_JOBS:-$(nproc)}" >&2
 
 # The demo is written once: what is saved into it stays. Delete the file
 # for a fresh one.
@@ -21,8 +22,9 @@ if [ -x "$BUILD/app/vemo" ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 cat >&2 <<TEXT
 run.sh: no display, so the program is not started. The demo project is
-$DEMO (below as JSON). On a desktop:   $BUILD/app/vemo $DEMO
-Without one, vemo-cli makes every picture, e.g.
+$DEMO, printed below as JSON. On a desktop, open it with
+  $BUILD/app/vemo $DEMO
+Without one, vemo-cli makes every picture, for example
   $BUILD/cli/vemo-cli export $DEMO --anaglyph anaglyph.jpg
 and xvfb-run -a $BUILD/app/vemo $DEMO runs the program invisibly.
 TEXT

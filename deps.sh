@@ -17,7 +17,7 @@ VEMO_PACKAGES=(
 )
 # Making and checking the Debian packages.
 VEMO_PACKAGING_TOOLS=(
-  dpkg-dev file lintian appstream desktop-file-utils
+  dpkg-dev file lintian appstream desktop-file-utils man-db
 )
 if [ "${1:-}" = packaging ]; then
   VEMO_PACKAGES+=("${VEMO_PACKAGING_TOOLS[@]}")

@@ -72,6 +72,30 @@ LAMELO_API int32_t GetLayerData(int32_t index, unsigned char* buffer, int32_t le
 /* Closes the open file, if any. Returns 1. */
 LAMELO_API int32_t ClosePsd(void);
 
+/* What the nine calls above do not tell. */
+
+/* 1 when the file's merged image is whole and GetPsdImage hands it out; 0
+ * when it is missing or damaged (the layers are read all the same), or when
+ * nothing is open. */
+LAMELO_API int32_t HasPsdImage(void);
+
+/* Kinds of layer record. Records run from the bottom of the layer list to
+ * its top; a group's record comes after (above) its content, and its end
+ * marker before (below) it. */
+#define LAMELO_LAYER_PIXELS     0 /* pixel, fill, shape or text layer */
+#define LAMELO_LAYER_GROUP      1 /* a group (folder), named as the user named it */
+#define LAMELO_LAYER_GROUP_END  2 /* the hidden marker that closes a group */
+#define LAMELO_LAYER_ADJUSTMENT 3
+
+/* How a layer record is shown: its kind (above); visible 1 or 0 by its own
+ * eye only (a hidden group hides its content as well); opacity 0..255, the
+ * layer's opacity times its fill opacity, not yet applied to the pixels
+ * GetLayerData hands out; parent, the index of the group record holding it,
+ * or -1 at the top. Any out-parameter may be null. 0 when the index is
+ * invalid, and the out-parameters are left alone. */
+LAMELO_API int32_t GetLayerInfo(int32_t index, int32_t* kind, int32_t* visible, int32_t* opacity,
+                                int32_t* parent);
+
 #ifdef __cplusplus
 }
 #endif

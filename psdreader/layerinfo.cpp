@@ -105,6 +105,23 @@ void placeChannels(Reader& r, LayerRecord& rec, uint64_t& offset, const Header& 
     }
 }
 
+// Records run from the bottom of the layer list up: a group's end marker
+// comes first, then its content, then the group's own record. Walked from the
+// top, each record's parent is the innermost group still open; markers
+// without a partner are left alone.
+void linkGroups(std::vector<Layer>& layers)
+{
+    std::vector<int32_t> open;
+    for (size_t i = layers.size(); i-- > 0;) {
+        Layer& layer = layers[i];
+        layer.parent = open.empty() ? -1 : open.back();
+        if (layer.kind == LayerKind::Group)
+            open.push_back(int32_t(i));
+        else if (layer.kind == LayerKind::GroupEnd && !open.empty())
+            open.pop_back();
+    }
+}
+
 // The layer info structure: count, records, then every layer's channel data.
 void readLayerInfo(const Source& source, uint64_t begin, uint64_t end, Document& doc)
 {
@@ -112,7 +129,7 @@ void readLayerInfo(const Source& source, uint64_t begin, uint64_t end, Document&
     const int16_t count = r.i16();
     // A negative count says the merged image's first extra channel is its
     // transparency.
-    doc.mergedHasAlpha = count < 0;
+    doc.mergedHasAlpha = doc.mergedHasAlpha || count < 0;
     const auto n = static_cast<uint64_t>(std::abs(int32_t(count)));
     if (n * kMinLayerRecordSize > r.remaining())
         fail(LAMELO_ERR_LAYER_INFO);
@@ -130,6 +147,7 @@ void readLayerInfo(const Source& source, uint64_t begin, uint64_t end, Document&
     doc.layers.reserve(records.size());
     for (LayerRecord& rec : records)
         doc.layers.push_back(std::move(rec.layer));
+    linkGroups(doc.layers);
 }
 
 } // namespace
@@ -165,6 +183,9 @@ uint64_t readLayerAndMaskInfo(const Source& source, uint64_t pos, Document& doc)
             || (block.key == fourCC("Lr32") && doc.header.depth == 32) || block.key == fourCC("Layr");
         if (layers && doc.layers.empty() && block.end > block.begin)
             readLayerInfo(source, block.begin, block.end, doc);
+        // Deep documents say here that the merged image has transparency.
+        if (block.key == fourCC("Mtrn") || block.key == fourCC("Mt16") || block.key == fourCC("Mt32"))
+            doc.mergedHasAlpha = true;
     }
     return section.end();
 }

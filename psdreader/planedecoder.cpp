@@ -26,6 +26,18 @@ struct ZipStream {
     }
 };
 
+// A copy of an inflate state and the file offset of the next input byte.
+struct ZipResume {
+    z_stream z{};
+    uint64_t inputPos = 0;
+    bool live = false;
+    ~ZipResume()
+    {
+        if (live)
+            inflateEnd(&z);
+    }
+};
+
 PlaneDecoder::PlaneDecoder(const Source& source, const Plane& plane, const Header& header, int status)
     : plane_(plane),
       status_(status),
@@ -48,19 +60,33 @@ PlaneDecoder::PlaneDecoder(const Source& source, const Plane& plane, const Heade
         if (plane.compression == Compression::ZipPredicted && depth_ == 32)
             floats_.resize(rowBytes_);
         zip_ = std::make_unique<ZipStream>();
-        if (inflateInit(&zip_->z) != Z_OK)
-            fail(LAMELO_ERR_OUT_OF_MEMORY);
-        zip_->live = true;
-        // Planes that share one stream start after the earlier planes' bytes.
-        uint64_t skip = plane.skipBytes;
-        while (skip > 0) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(skip, rowBytes_));
-            inflateInto(row_.data(), n);
-            skip -= n;
+        if (plane.resume) {
+            // Later planes of a shared stream go on from where the earlier
+            // ones ended; the input is read again from that byte.
+            if (inflateCopy(&zip_->z, const_cast<z_stream*>(&plane.resume->z)) != Z_OK)
+                fail(LAMELO_ERR_OUT_OF_MEMORY);
+            zip_->live = true;
+            zip_->z.next_in = nullptr;
+            zip_->z.avail_in = 0;
+            data_.seek(plane.resume->inputPos);
+        } else {
+            if (inflateInit(&zip_->z) != Z_OK)
+                fail(LAMELO_ERR_OUT_OF_MEMORY);
+            zip_->live = true;
         }
         break;
     }
     }
+}
+
+std::shared_ptr<const ZipResume> PlaneDecoder::snapshot() const
+{
+    auto resume = std::make_shared<ZipResume>();
+    if (inflateCopy(&resume->z, &zip_->z) != Z_OK)
+        fail(LAMELO_ERR_OUT_OF_MEMORY);
+    resume->live = true;
+    resume->inputPos = data_.pos() - zip_->z.avail_in;
+    return resume;
 }
 
 PlaneDecoder::~PlaneDecoder() = default;
@@ -228,6 +254,29 @@ void checkPlane(const Source& source, const Plane& plane, const Header& header, 
         for (int32_t y = 0; y < plane.height; ++y)
             decoder.nextRow();
         return;
+    }
+}
+
+void checkMergedPlanes(const Source& source, const std::vector<Plane*>& planes, const Header& header, int status)
+{
+    if (planes.empty() || !planes[0])
+        return;
+    const Compression compression = planes[0]->compression;
+    if (compression != Compression::Zip && compression != Compression::ZipPredicted) {
+        for (const Plane* p : planes) {
+            if (p)
+                checkPlane(source, *p, header, status, Check::Content);
+        }
+        return;
+    }
+    // Every plane has the merged image's size, so one decoder reads on
+    // through all of them.
+    PlaneDecoder decoder(source, *planes[0], header, status);
+    for (size_t c = 0; c < planes.size(); ++c) {
+        if (c > 0 && planes[c])
+            planes[c]->resume = decoder.snapshot();
+        for (int32_t y = 0; y < planes[0]->height; ++y)
+            decoder.nextRow();
     }
 }
 

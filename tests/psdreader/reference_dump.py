@@ -54,25 +54,79 @@ def to_rgba8(color, alpha, mode, palette, depth=8):
     return np.clip(np.rint(rgba * 255), 0, 255).astype(np.uint8)
 
 
-def apply_mask(layer, alpha):
-    """The user mask multiplies the layer's alpha; outside it, its default colour."""
+def mask_channel(layer, channel_id, width, height):
+    """One mask channel's samples, 0..1, sized by its own rectangle."""
     import numpy as np
-    mask = layer.mask
-    if mask is None or mask.disabled:
+    psd = layer._psd
+    for info, data in zip(layer._record.channel_info, layer._channels):
+        if info.id == channel_id and len(data.data) > 0 and width > 0 and height > 0:
+            raw = data.get_data(width, height, psd.depth, psd.version)
+            return _parse(raw, psd.depth).reshape((height, width, 1))
+    return None
+
+
+def _parse(raw, depth):
+    import numpy as np
+    from psd_tools.api.numpy_io import _parse_array
+    return _parse_array(raw, depth)
+
+
+def apply_mask(layer, alpha):
+    """The user's pixel mask multiplies the layer's alpha; outside it, its
+    default colour. Beside a vector mask it is channel -3 with the record's
+    real rectangle, else channel -2 with the first."""
+    import numpy as np
+    data = layer._record.mask_data
+    if data is None:
         return alpha
-    full = np.full((layer.height, layer.width, 1), mask.background_color / 255.0)
-    data = layer.numpy('mask', real_mask=False)
-    if data is not None:
-        for y in range(mask.height):
-            ly = mask.top + y - layer.top
+    if data.real_flags is not None:
+        flags, background, channel_id = data.real_flags, data.real_background_color, -3
+        top, left, bottom, right = data.real_top, data.real_left, data.real_bottom, data.real_right
+    else:
+        flags, background, channel_id = data.flags, data.background_color, -2
+        top, left, bottom, right = data.top, data.left, data.bottom, data.right
+    if flags.mask_disabled:
+        return alpha
+    width, height = max(right - left, 0), max(bottom - top, 0)
+    full = np.full((layer.height, layer.width, 1), background / 255.0)
+    plane = mask_channel(layer, channel_id, width, height)
+    if plane is None and channel_id == -3:  # writers that put it in -2
+        plane = mask_channel(layer, -2, width, height)
+    if plane is not None:
+        for y in range(height):
+            ly = top + y - layer.top
             if 0 <= ly < layer.height:
-                for x in range(mask.width):
-                    lx = mask.left + x - layer.left
+                for x in range(width):
+                    lx = left + x - layer.left
                     if 0 <= lx < layer.width:
-                        full[ly, lx, 0] = data[y, x, 0]
+                        full[ly, lx, 0] = plane[y, x, 0]
     if alpha is None:
         alpha = np.ones((layer.height, layer.width, 1))
     return alpha * full
+
+
+def apply_vector_mask(layer, alpha):
+    """A pixel layer's vector mask hides what lies outside its outline; fill
+    and shape layers store their pixels already cut to it."""
+    import numpy as np
+    from psd_tools.api.layers import FillLayer, ShapeLayer
+    from psd_tools.composite.vector import draw_vector_mask
+    if isinstance(layer, (FillLayer, ShapeLayer)) or not layer.has_vector_mask():
+        return alpha
+    vmask = layer.vector_mask
+    if vmask.disabled:
+        return alpha
+    canvas = draw_vector_mask(layer)
+    if vmask.inverted:
+        canvas = 1.0 - canvas
+    cut = np.zeros((layer.height, layer.width, 1))
+    y0, x0 = max(layer.top, 0), max(layer.left, 0)
+    y1, x1 = min(layer.top + layer.height, canvas.shape[0]), min(layer.left + layer.width, canvas.shape[1])
+    if y1 > y0 and x1 > x0:
+        cut[y0 - layer.top:y1 - layer.top, x0 - layer.left:x1 - layer.left] = canvas[y0:y1, x0:x1]
+    if alpha is None:
+        alpha = np.ones((layer.height, layer.width, 1))
+    return alpha * cut
 
 
 def dump_psdtools(path, outdir):
@@ -108,7 +162,10 @@ def dump_psdtools(path, outdir):
         # Non-BMP characters may come back as surrogate pairs.
         name = name.encode('utf-16-be', 'surrogatepass').decode('utf-16-be')
         left, top = record.left, record.top
-        width, height = record.right - record.left, record.bottom - record.top
+        # An inverted rectangle holds nothing.
+        width, height = max(record.right - record.left, 0), max(record.bottom - record.top, 0)
+        if width == 0 or height == 0:
+            width = height = 0
         # Fill and shape layers store their rendered pixels like any layer.
         placeholder = layer is None or (isinstance(layer, (Group, AdjustmentLayer))
                                         and not isinstance(layer, FillLayer))
@@ -122,8 +179,7 @@ def dump_psdtools(path, outdir):
             except (AssertionError, ValueError):  # damaged channel data: no pixels
                 color = None
         if not placeholder and width > 0 and height > 0 and color is not None:
-            if layer.has_mask():
-                shape = apply_mask(layer, shape)
+            shape = apply_vector_mask(layer, apply_mask(layer, shape))
             file = 'layer-%d.rgba' % index
             to_rgba8(color, shape, psd.color_mode, palette, psd.depth).tofile(os.path.join(outdir, file))
             line += ' ' + file

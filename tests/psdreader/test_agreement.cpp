@@ -44,6 +44,10 @@ struct Case {
     bool byImageMagick;    // else written by make_psd.py
     int tolerance;         // per sample, for rounding of 16-bit and CMYK data
     bool compareImageMagick;
+    // Vector masks: psd-tools' rasteriser grows outlines by about half a
+    // pixel, so alpha may differ along them, but never shown against hidden
+    // (the exact areas are checked by hand below).
+    bool outlines = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c)
@@ -62,7 +66,7 @@ bool isAscii(const std::string& s)
 
 // Straight B,G,R,A against R,G,B,A; colours only count where alpha is not 0.
 ::testing::AssertionResult samePixels(const std::vector<uint8_t>& bgra, const std::vector<uint8_t>& rgba,
-                                      int width, int tolerance)
+                                      int width, int tolerance, bool outlines = false)
 {
     if (bgra.size() != rgba.size())
         return ::testing::AssertionFailure() << "sizes " << bgra.size() << " and " << rgba.size();
@@ -70,7 +74,7 @@ bool isAscii(const std::string& s)
     std::ostringstream first;
     for (size_t i = 0; i < bgra.size(); i += 4) {
         const int ours[4] = {bgra[i + 2], bgra[i + 1], bgra[i], bgra[i + 3]};
-        bool differs = std::abs(ours[3] - rgba[i + 3]) > tolerance;
+        bool differs = std::abs(ours[3] - rgba[i + 3]) > (outlines ? 160 : tolerance);
         for (int c = 0; c < 3 && rgba[i + 3] != 0; ++c)
             differs = differs || std::abs(ours[c] - rgba[i + size_t(c)]) > tolerance;
         if (differs && bad++ == 0) {
@@ -111,7 +115,7 @@ void compare(const LameloFile& ours, const Reference& ref, const Case& c, bool p
         EXPECT_EQ(l.height, r.height);
         EXPECT_EQ(l.hasPixels, !r.rgba.empty());
         if (!r.rgba.empty())
-            EXPECT_TRUE(samePixels(l.bgra, r.rgba, r.width, c.tolerance));
+            EXPECT_TRUE(samePixels(l.bgra, r.rgba, r.width, c.tolerance, c.outlines));
     }
 }
 
@@ -176,7 +180,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"bitmap_rle_psb.psb", false, 0, false}, Case{"multichannel.psd", false, 0, false},
                       Case{"duotone.psd", false, 0, false},
                       // psd-tools refuses the short layer's data and reads the rest.
-                      Case{"short_layer.psd", false, 1, false}),
+                      Case{"short_layer.psd", false, 1, false},
+                      // Masks as real files store them: pixel masks beside
+                      // vector masks, mask parameters, subpath operations.
+                      Case{"vector_masks.psd", false, 0, false, true},
+                      Case{"vector_operations.psd", false, 0, false, true},
+                      Case{"vector_and_pixel_masks.psd", false, 0, false, true},
+                      Case{"mask_parameters.psd", false, 0, false},
+                      // Merged transparency of deep and third-party files,
+                      // an inverted empty rectangle, nested groups.
+                      Case{"merged_alpha16.psd", false, 1, false}, Case{"extra_alpha.psd", false, 1, false},
+                      Case{"empty_fill.psd", false, 0, false}, Case{"nested_groups.psd", false, 0, false}),
     [](const ::testing::TestParamInfo<Case>& info) {
         std::string name = info.param.file;
         for (char& ch : name) {

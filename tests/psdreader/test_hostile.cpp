@@ -132,8 +132,8 @@ TEST_F(Hostile, LayerFieldsBeyondTheSection)
              header(r, 0, 0, 4, 4, 57, 2);
              append32(r, 0);
          })},
-        {"inverted rectangle", layered([&](auto& r) {
-             header(r, 10, 0, 0, 4, 0, 0);
+        {"rectangle inverted beyond any document", layered([&](auto& r) {
+             header(r, 0, INT32_MAX, 4, INT32_MIN, 0, 0);
              append32(r, 12);
              append32(r, 0);
              append32(r, 0);

@@ -125,7 +125,13 @@ int32_t HasPsdImage(void)
     return g_open && !g_open->doc.mergedMissing ? 1 : 0;
 }
 
-int32_t GetLayerInfo(int32_t index, int32_t* kind, int32_t* visible, int32_t* opacity, int32_t* parent)
+static_assert(int(lamelo::LayerKind::Pixels) == LAMELO_LAYER_PIXELS && int(lamelo::LayerKind::Group) == LAMELO_LAYER_GROUP
+                  && int(lamelo::LayerKind::GroupEnd) == LAMELO_LAYER_GROUP_END
+                  && int(lamelo::LayerKind::Adjustment) == LAMELO_LAYER_ADJUSTMENT,
+              "layer kinds of the interface");
+
+int32_t GetLayerInfo(int32_t index, int32_t* kind, int32_t* visible, int32_t* opacity, int32_t* parent,
+                     int32_t* pixels)
 {
     const lamelo::Layer* layer = layerAt(index);
     if (!layer)
@@ -138,6 +144,8 @@ int32_t GetLayerInfo(int32_t index, int32_t* kind, int32_t* visible, int32_t* op
         *opacity = (layer->opacity * layer->fillOpacity + 127) / 255;
     if (parent)
         *parent = layer->parent;
+    if (pixels)
+        *pixels = lamelo::layerHasPixels(g_open->doc, *layer) ? 1 : 0;
     return 1;
 }
 

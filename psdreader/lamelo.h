@@ -91,10 +91,12 @@ LAMELO_API int32_t HasPsdImage(void);
  * eye only (a hidden group hides its content as well); opacity 0..255, the
  * layer's opacity times its fill opacity, not yet applied to the pixels
  * GetLayerData hands out; parent, the index of the group record holding it,
- * or -1 at the top. Any out-parameter may be null. 0 when the index is
- * invalid, and the out-parameters are left alone. */
+ * or -1 at the top; pixels 1 when GetLayerData has pixels to hand out (it may
+ * still find damage while decoding them), 0 for an empty or damaged layer,
+ * so that no buffer need be made for it. Any out-parameter may be null. 0
+ * when the index is invalid, and the out-parameters are left alone. */
 LAMELO_API int32_t GetLayerInfo(int32_t index, int32_t* kind, int32_t* visible, int32_t* opacity,
-                                int32_t* parent);
+                                int32_t* parent, int32_t* pixels);
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@
 #include "psdreader/status.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <zlib.h>
 
@@ -220,6 +221,22 @@ const uint8_t* PlaneDecoder::zipRow()
     return row_.data();
 }
 
+namespace {
+
+// Deflate packs at most 1032 bytes into one (a 258-byte match in two bits),
+// so a stream shorter than that share of the samples cannot hold them: a
+// bomb of a few bytes claiming gigabytes is known without inflating it.
+bool zipCanHold(const Plane& plane, const Header& header)
+{
+    constexpr uint64_t kMaxRatio = 1032;
+    constexpr uint64_t kHeaderSlack = 64; // zlib header, block headers, checksum
+    const uint64_t samples = planeRowBytes(plane.width, header.depth) * uint64_t(plane.height);
+    const uint64_t stream = plane.dataEnd > plane.dataOffset ? plane.dataEnd - plane.dataOffset : 0;
+    return samples / kMaxRatio <= stream + kHeaderSlack;
+}
+
+} // namespace
+
 void checkPlane(const Source& source, const Plane& plane, const Header& header, int status, Check check)
 {
     if (!plane.present)
@@ -248,8 +265,10 @@ void checkPlane(const Source& source, const Plane& plane, const Header& header, 
         return;
     }
     default:
+        if (!zipCanHold(plane, header))
+            fail(status);
         if (check == Check::Extents)
-            return; // a zlib stream shows its damage only when inflated
+            return; // a zlib stream shows the rest of its damage only when inflated
         PlaneDecoder decoder(source, plane, header, status);
         for (int32_t y = 0; y < plane.height; ++y)
             decoder.nextRow();
@@ -270,7 +289,11 @@ void checkMergedPlanes(const Source& source, const std::vector<Plane*>& planes, 
         return;
     }
     // Every plane has the merged image's size, so one decoder reads on
-    // through all of them.
+    // through all of them; the stream must be long enough for all.
+    Plane all = *planes[0];
+    all.height = int32_t(std::min<uint64_t>(uint64_t(all.height) * planes.size(), INT32_MAX));
+    if (!zipCanHold(all, header))
+        fail(status);
     PlaneDecoder decoder(source, *planes[0], header, status);
     for (size_t c = 0; c < planes.size(); ++c) {
         if (c > 0 && planes[c])

@@ -147,7 +147,9 @@ def layer_info(layers, depth, psb, merged_alpha):
                 w, h = real['width'], real['height']
             elif cid == -2:  # the first mask rectangle
                 w, h = layer.mask['width'], layer.mask['height']
-            chans.append((cid, encode_plane(plane, w, h, layer.encode_depth or depth, layer.compression, psb)))
+            enc = getattr(layer, 'encoded', {}).get(cid)  # bytes written as given
+            chans.append((cid, enc if enc is not None else
+                          encode_plane(plane, w, h, layer.encode_depth or depth, layer.compression, psb)))
         top, left, bottom, right = layer.rect or (layer.top, layer.left, layer.top + layer.height,
                                                   layer.left + layer.width)
         rec = struct.pack('>iiiiH', top, left, bottom, right, len(chans))
@@ -710,6 +712,26 @@ def nested_groups(path):
         faint,
     ]
     write_psd(path, 12, 9, 8, RGB, merged_planes(3, 12, 9, 8), layers)
+
+
+def empty_layer_bomb(path, side):
+    """An 8 x 8 document whose one layer claims side x side pixels with a
+    few bytes of zlib data per channel: a file of about 200 bytes."""
+    stream = zlib.compress(b'\0' * 64)
+    layer = Layer('bomb', 0, 0, side, side, compression=ZIP,
+                  channels={c: b'' for c in (0, 1, 2, -1)})
+    layer.encoded = {c: struct.pack('>H', ZIP) + stream for c in layer.channels}
+    write_psd(path, 8, 8, 8, RGB, merged_planes(3, 8, 8, 8), [layer], merged_compression=RLE)
+
+
+@fixture
+def huge_empty_layer(path):
+    empty_layer_bomb(path, 46000)
+
+
+@fixture
+def big_empty_layer(path):
+    empty_layer_bomb(path, 23000)
 
 
 def main():

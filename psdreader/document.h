@@ -9,6 +9,7 @@
 namespace lamelo {
 
 struct ZipResume;
+class ProfileTransform;
 
 enum class ColorMode : uint16_t {
     Bitmap = 0,
@@ -140,6 +141,8 @@ struct Document {
     // when there is none.
     uint64_t iccProfileOffset = 0;
     uint64_t iccProfileSize = 0;
+    // How colours become sRGB; null: shown as stored.
+    std::shared_ptr<const ProfileTransform> profile;
     // The merged image could not be read whole; the layers still are.
     bool mergedMissing = false;
 };

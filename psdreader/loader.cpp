@@ -1,5 +1,6 @@
 #include "psdreader/loader.h"
 
+#include "psdreader/colorprofile.h"
 #include "psdreader/planedecoder.h"
 #include "psdreader/sections.h"
 #include "psdreader/status.h"
@@ -91,6 +92,7 @@ int loadDocument(const Source& source, Document& doc)
         pos = readImageResources(source, pos, doc);
         pos = readLayerAndMaskInfo(source, pos, doc);
         checkLayerPlanes(source, doc);
+        doc.profile = ProfileTransform::forDocument(source, doc);
         // A merged image cut short or damaged costs only itself while a
         // layer still has pixels to hand out.
         try {

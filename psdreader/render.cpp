@@ -1,6 +1,7 @@
 #include "psdreader/render.h"
 
 #include "psdreader/colorconvert.h"
+#include "psdreader/colorprofile.h"
 #include "psdreader/planedecoder.h"
 #include "psdreader/status.h"
 #include "psdreader/vectormask.h"
@@ -125,6 +126,8 @@ void renderPlanes(const Source& source, const Document& doc, const PlaneSet& set
             convertLabRow(stored, h.depth, a, w, line);
         else
             convertRow(h.mode, rows, a, doc.palette.data(), w, line);
+        if (doc.profile)
+            doc.profile->convert(rows, w, line);
     }
 }
 

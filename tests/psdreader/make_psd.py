@@ -734,6 +734,39 @@ def big_empty_layer(path):
     empty_layer_bomb(path, 23000)
 
 
+GHOSTSCRIPT_ICC = '/usr/share/color/icc/ghostscript/'
+
+
+def profiled(path, mode, channels, profile, depth=8):
+    """A document with an embedded ICC profile (image resource 1039), taken
+    from Debian's ghostscript package at run time; not written without it."""
+    try:
+        with open(GHOSTSCRIPT_ICC + profile, 'rb') as f:
+            icc = f.read()
+    except OSError:
+        return
+    chans = {c: pattern(9, 7, depth, 20 + c) for c in range(channels)}
+    chans[-1] = alpha_pattern(9, 7, depth)
+    layer = Layer('profiled', 1, 1, 9, 7, channels=chans, compression=RLE)
+    write_psd(path, 12, 10, depth, mode, merged_planes(channels, 12, 10, depth, seed=7), [layer],
+              resources=resource(1039, icc), lr16=depth != 8)
+
+
+@fixture
+def rgb_adobe(path):
+    profiled(path, RGB, 3, 'a98.icc')
+
+
+@fixture
+def cmyk_profiled16(path):
+    profiled(path, CMYK, 4, 'ps_cmyk.icc', depth=16)
+
+
+@fixture
+def gray_profiled(path):
+    profiled(path, GRAY, 1, 'default_gray.icc')
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)

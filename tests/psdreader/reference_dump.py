@@ -28,7 +28,46 @@ def srgb(linear):
     return np.where(v <= 0.0031308, 12.92 * v, 1.055 * np.power(v, 1 / 2.4) - 0.055)
 
 
-def to_rgba8(color, alpha, mode, palette, depth=8):
+DEBIAN_CMYK_PROFILE = '/usr/share/color/icc/ghostscript/default_cmyk.icc'
+
+
+def source_profile(icc, mode):
+    """The profile Lamelo converts a document through: the embedded one, and
+    for CMYK without one the default CMYK profile (LAMELO_CMYK_PROFILE, else
+    Debian's ghostscript profile); None: shown as stored."""
+    from psd_tools.constants import ColorMode
+    if mode not in (ColorMode.RGB, ColorMode.CMYK, ColorMode.GRAYSCALE):
+        return None
+    if not icc and mode == ColorMode.CMYK:
+        for path in (os.environ.get('LAMELO_CMYK_PROFILE'), DEBIAN_CMYK_PROFILE):
+            if path and os.path.exists(path):
+                with open(path, 'rb') as f:
+                    icc = f.read()
+                break
+    return icc or None
+
+
+def through_profile(color, mode, icc):
+    """8-bit stored samples to sRGB by littleCMS (through Pillow):
+    relative colorimetric with black point compensation."""
+    import io
+    import numpy as np
+    from PIL import Image, ImageCms
+    from psd_tools.constants import ColorMode
+    v = np.clip(np.rint(color * 255), 0, 255).astype(np.uint8)
+    if mode == ColorMode.CMYK:
+        image, pil_mode = Image.fromarray(255 - v[:, :, 0:4], 'CMYK'), 'CMYK'
+    elif mode == ColorMode.GRAYSCALE:
+        image, pil_mode = Image.fromarray(v[:, :, 0], 'L'), 'L'
+    else:
+        image, pil_mode = Image.fromarray(v[:, :, 0:3], 'RGB'), 'RGB'
+    transform = ImageCms.buildTransform(ImageCms.ImageCmsProfile(io.BytesIO(icc)), ImageCms.createProfile('sRGB'),
+                                        pil_mode, 'RGB', ImageCms.Intent.RELATIVE_COLORIMETRIC,
+                                        flags=ImageCms.FLAGS['BLACKPOINTCOMPENSATION'])
+    return np.asarray(ImageCms.applyTransform(image, transform), dtype=np.float64) / 255.0
+
+
+def to_rgba8(color, alpha, mode, palette, depth=8, icc=None):
     """color: H x W x C floats in 0..1 as stored; alpha: H x W x 1 or None."""
     import numpy as np
     from psd_tools.constants import ColorMode
@@ -38,7 +77,9 @@ def to_rgba8(color, alpha, mode, palette, depth=8):
         color = 1.0 - color
     if mode == ColorMode.MULTICHANNEL:
         color = color[:, :, 0:1]
-    if mode == ColorMode.INDEXED:
+    if icc is not None and depth != 32:
+        rgb = through_profile(color, mode, icc)
+    elif mode == ColorMode.INDEXED:
         index = np.rint(color[:, :, 0] * 255).astype(np.int64)
         rgb = palette[index].astype(np.float64) / 255.0
     elif mode == ColorMode.CMYK:
@@ -148,7 +189,8 @@ def dump_psdtools(path, outdir):
     alpha = merged[:, :, colors:colors + 1] if merged.shape[2] > colors else None
     if psd.color_mode == ColorMode.MULTICHANNEL:
         alpha = None  # its further channels are inks, not transparency
-    rgba = to_rgba8(merged[:, :, :colors], alpha, psd.color_mode, palette, psd.depth)
+    icc = source_profile(psd.image_resources.get_data(1039), psd.color_mode)
+    rgba = to_rgba8(merged[:, :, :colors], alpha, psd.color_mode, palette, psd.depth, icc)
     rgba.tofile(os.path.join(outdir, 'merged.rgba'))
     lines.append('merged merged.rgba')
 
@@ -181,7 +223,7 @@ def dump_psdtools(path, outdir):
         if not placeholder and width > 0 and height > 0 and color is not None:
             shape = apply_vector_mask(layer, apply_mask(layer, shape))
             file = 'layer-%d.rgba' % index
-            to_rgba8(color, shape, psd.color_mode, palette, psd.depth).tofile(os.path.join(outdir, file))
+            to_rgba8(color, shape, psd.color_mode, palette, psd.depth, icc).tofile(os.path.join(outdir, file))
             line += ' ' + file
         lines.append(line)
     write_index(outdir, lines)

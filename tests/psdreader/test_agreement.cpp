@@ -129,6 +129,9 @@ protected:
         if (GetParam().byImageMagick ? !*LAMELO_CONVERT : !*LAMELO_PYTHON)
             GTEST_SKIP() << "the tool that writes this fixture is not installed";
         ASSERT_TRUE(GetParam().byImageMagick ? g_imageMagick : g_generated) << "fixture script failed";
+        // Profiled fixtures embed the ICC profiles of Debian's ghostscript.
+        if (!std::filesystem::exists(fixture()) && !std::filesystem::exists("/usr/share/color/icc/ghostscript"))
+            GTEST_SKIP() << "ghostscript's ICC profiles are not installed";
         ASSERT_TRUE(std::filesystem::exists(fixture()));
     }
 };
@@ -166,7 +169,7 @@ TEST_P(WithImageMagick, SamePixels)
 const Case kCases[] = {
     Case{"rgb8_rle.psd", true, 0, true}, Case{"rgb8_raw.psd", true, 0, true},
     Case{"rgb16_rle.psd", true, 1, true}, Case{"gray8_rle.psd", true, 0, true},
-    Case{"gray16_raw.psd", true, 1, true}, Case{"cmyk8_rle.psd", true, 1, true},
+    Case{"gray16_raw.psd", true, 1, true}, Case{"cmyk8_rle.psd", true, 1, false},
     Case{"zip8.psd", false, 0, true}, Case{"zip16.psd", false, 1, true},
     // ImageMagick reads no zlib data in the merged image, no Unicode
     // names, no masks and no indexed PSDs (not even its own).
@@ -174,7 +177,8 @@ const Case kCases[] = {
     Case{"merged_zip_predicted.psd", false, 1, false},
     Case{"groups.psd", false, 0, false}, Case{"masks.psd", false, 0, false},
     Case{"indexed.psd", false, 0, false}, Case{"large_psb.psb", false, 0, true},
-    Case{"cmyk16.psd", false, 2, true},
+    // CMYK goes through a press profile, which ImageMagick leaves out.
+    Case{"cmyk16.psd", false, 2, false},
     // Stored pixels of fill and shape layers; float, bitmap,
     // multichannel and duotone documents.
     Case{"fill_layers.psd", false, 0, false}, Case{"rgb32.psd", false, 1, false},

@@ -92,6 +92,24 @@ struct VectorMask {
     bool startFilled = false; // initial fill rule 1: everything shown before the first path
 };
 
+// A fill layer's settings, drawn when the file stores no pixels for it (as
+// deep documents do): a solid colour, or a linear or radial gradient of
+// colour and opacity stops.
+struct FillStop {
+    double location; // 0..1 along the gradient
+    double value[3]; // red, green, blue 0..255; for opacity stops value[0] 0..1
+};
+
+struct FillSettings {
+    enum class Kind : uint8_t { None, Solid, Linear, Radial };
+    Kind kind = Kind::None;
+    std::vector<FillStop> colors; // one for a solid colour
+    std::vector<FillStop> opacities;
+    double angle = 0;  // degrees, counter-clockwise
+    double scale = 1;
+    bool reverse = false;
+};
+
 // What a layer record is in the layer list.
 enum class LayerKind : uint8_t { Pixels = 0, Group = 1, GroupEnd = 2, Adjustment = 3 };
 
@@ -114,6 +132,9 @@ struct Layer {
     int32_t parent = -1; // index of the group record holding it
     // Fill and shape layers: their stored pixels already hold the shape.
     bool filled = false;
+    FillSettings fill;
+    // Stores no pixels: drawn from fill, clipped by its masks.
+    bool drawnFill = false;
     bool hasVectorMask = false;
     VectorMask vector;
     // Its channel data does not fit its rectangle: it keeps its rectangle and

@@ -4,6 +4,17 @@
  * are allocated and owned by the caller. Text is UTF-8 and NUL-terminated.
  * Pixels are 4 bytes each in memory order blue, green, red, alpha (straight,
  * not premultiplied), rows top to bottom without padding.
+ *
+ * Colours are sRGB: RGB, CMYK and grayscale documents are converted through
+ * their embedded ICC profile by littleCMS (relative colorimetric with black
+ * point compensation). CMYK without a profile goes through the default CMYK
+ * profile: the file named by the environment variable LAMELO_CMYK_PROFILE,
+ * else /usr/share/color/icc/ghostscript/default_cmyk.icc (Debian's
+ * ghostscript package, a SWOP press profile), else, when neither can be
+ * read, the plain formula R = (1 - C)(1 - K). Lab documents use the exact
+ * CIE formula (D50 adapted to D65). Fill layers a file stores no pixels for
+ * (solid colours, linear and radial gradients) are drawn from their
+ * settings; layer opacity is not applied (see GetLayerInfo).
  */
 #ifndef LAMELO_H
 #define LAMELO_H

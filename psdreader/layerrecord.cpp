@@ -3,6 +3,7 @@
 #include "psdreader/sections.h"
 #include "psdreader/status.h"
 #include "psdreader/text.h"
+#include "psdreader/fill.h"
 #include "psdreader/vectormask.h"
 
 #include <cstdlib>
@@ -145,6 +146,12 @@ void readLayerBlocks(Reader& r, const Header& header, Layer& layer)
             layer.fillOpacity = data.u8();
         } else if (isFillKey(block.key)) {
             layer.filled = true;
+            // Settings of a solid colour or gradient, after a version field.
+            const bool gradient = block.key == fourCC("GdFl");
+            DescValue settings;
+            if ((gradient || block.key == fourCC("SoCo")) && data.remaining() >= 4 && data.u32() == 16
+                && readDescriptor(data, settings))
+                layer.fill = readFillSettings(settings, gradient);
         } else if ((block.key == fourCC("vmsk") || block.key == fourCC("vsms")) && !layer.hasVectorMask) {
             layer.hasVectorMask = readVectorMask(data, header.width, header.height, layer.vector);
         }

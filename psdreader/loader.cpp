@@ -13,6 +13,8 @@ bool layerHasPixels(const Document& doc, const Layer& layer)
 {
     if (layer.placeholder || layer.damaged || layer.width == 0 || layer.height == 0)
         return false;
+    if (layer.drawnFill)
+        return true;
     const int count = colorPlaneCount(doc.header.mode);
     for (int c = 0; c < count; ++c) {
         if (!layer.color[size_t(c)].present)
@@ -46,12 +48,14 @@ void checkLayerPlanes(const Source& source, Document& doc)
     for (Layer& layer : doc.layers) {
         if (!layerHasPixels(doc, layer))
             continue;
+        if (layer.hasMask && !planeIsSound(source, layer.mask.plane, h))
+            layer.hasMask = false;
+        if (layer.drawnFill)
+            continue;
         for (int c = 0; c < count && !layer.damaged; ++c)
             layer.damaged = !planeIsSound(source, layer.color[size_t(c)], h);
         if (!layer.damaged)
             layer.damaged = !planeIsSound(source, layer.alpha, h);
-        if (layer.hasMask && !planeIsSound(source, layer.mask.plane, h))
-            layer.hasMask = false;
     }
 }
 

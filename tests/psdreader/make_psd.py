@@ -617,6 +617,50 @@ def short_layer(path):
     write_psd(path, 20, 10, 16, RGB, merged_planes(3, 20, 10, 16), [good, bad, after], lr16=True)
 
 
+def gradient_fill(kind, angle, colors, opacities, scale=100.0):
+    """A GdFl block: colors are (location 0..4096, (r, g, b)), opacities
+    (location, percent)."""
+    def unit(u, v):
+        return u + struct.pack('>d', v)
+    stops = b''.join(b'Objc' + descriptor(b'Clrt', [(b'Clr ', b'Objc', rgb_color(*rgb)),
+                                                    (b'Lctn', b'long', struct.pack('>i', at)),
+                                                    (b'Mdpn', b'long', struct.pack('>i', 50))])
+                     for at, rgb in colors)
+    trns = b''.join(b'Objc' + descriptor(b'TrnS', [(b'Opct', b'UntF', unit(b'#Prc', o)),
+                                                   (b'Lctn', b'long', struct.pack('>i', at)),
+                                                   (b'Mdpn', b'long', struct.pack('>i', 50))])
+                    for at, o in opacities)
+    grad = descriptor(b'Grdn', [(b'GrdF', b'enum', struct.pack('>I', 0) + b'GrdF' + struct.pack('>I', 0) + b'CstS'),
+                                (b'Clrs', b'VlLs', struct.pack('>I', len(colors)) + stops),
+                                (b'Trns', b'VlLs', struct.pack('>I', len(opacities)) + trns)])
+    desc = descriptor(b'null', [(b'Angl', b'UntF', unit(b'#Ang', angle)),
+                                (b'Type', b'enum', struct.pack('>I', 0) + b'GrdT' + struct.pack('>I', 0) + kind),
+                                (b'Scl ', b'UntF', unit(b'#Prc', scale)),
+                                (b'Grad', b'Objc', grad)])
+    return block(b'GdFl', struct.pack('>I', 16) + desc)
+
+
+@fixture
+def deep_fills(path):
+    """A 16-bit document whose fill layers store no pixels (empty, inverted
+    rectangles): a solid colour clipped by a triangle, a linear gradient with
+    opacity stops, a radial one."""
+    w, h = 24, 16
+
+    def unstored(name, blocks):
+        layer = Layer(name, 0, 0, 0, 0, channels={}, blocks=blocks)
+        layer.rect = (0, 0, -1, 0)
+        return layer
+    layers = [
+        unstored('solid', solid_color(200, 40, 90) + vector_mask(VECTOR_TRIANGLE, w, h)),
+        unstored('linear', gradient_fill(b'Lnr ', 30.0, [(0, (255, 0, 0)), (4096, (0, 0, 255))],
+                                         [(0, 100.0), (2048, 40.0), (4096, 100.0)])),
+        unstored('radial', gradient_fill(b'Rdl ', 0.0, [(0, (255, 255, 255)), (1024, (250, 200, 0)), (4096, (0, 80, 0))],
+                                         [(0, 100.0)], scale=80.0)),
+    ]
+    write_psd(path, w, h, 16, RGB, merged_planes(3, w, h, 16), layers, lr16=True)
+
+
 def opaque_layer(name, blocks, left=2, top=1, w=16, h=14):
     n = w * h
     return Layer(name, left, top, w, h, compression=RLE, blocks=blocks,
@@ -682,8 +726,9 @@ def extra_alpha(path):
 @fixture
 def empty_fill(path):
     """An empty fill layer whose rectangle is stored inverted (top 0,
-    bottom -1) between two pixel layers."""
-    empty = Layer('empty fill', 0, 0, 0, 0, channels={}, blocks=solid_color(10, 20, 30))
+    bottom -1) between two pixel layers; a pattern, which is not drawn."""
+    empty = Layer('empty fill', 0, 0, 0, 0, channels={},
+                  blocks=block(b'PtFl', struct.pack('>I', 16) + descriptor(b'null', [])))
     empty.rect = (0, 0, -1, 0)
     layers = [rgb_layer('below', 1, 1, 6, 5, 8, 1, RLE), empty, rgb_layer('above', 3, 2, 5, 4, 8, 2, RLE)]
     write_psd(path, 12, 9, 8, RGB, merged_planes(3, 12, 9, 8), layers)

@@ -170,6 +170,38 @@ def apply_vector_mask(layer, alpha):
     return alpha * cut
 
 
+def draw_fill(psd, layer):
+    """A fill layer that stores no pixels, by psd-tools' fill drawing."""
+    import math
+    import numpy as np
+    from psd_tools.composite.vector import create_fill
+    left, top, right, bottom = 0, 0, psd.width, psd.height
+    vm = layer.vector_mask if layer.has_vector_mask() else None
+    if vm is not None and not vm.inverted and not vm.initial_fill_rule and vm.paths:
+        xs, ys = [], []
+        for path in vm.paths:
+            for knot in path:
+                for y, x in (knot.preceding, knot.anchor, knot.leaving):
+                    xs.append(x * psd.width)
+                    ys.append(y * psd.height)
+        left, top = max(0, math.floor(min(xs))), max(0, math.floor(min(ys)))
+        right, bottom = min(psd.width, math.ceil(max(xs))), min(psd.height, math.ceil(max(ys)))
+    from psd_tools.api.adjustments import SolidColorFill, GradientFill
+    if not isinstance(layer, (SolidColorFill, GradientFill)):
+        return None  # patterns are not drawn
+    color, shape = create_fill(layer, (left, top, right, bottom))
+    if color is None:
+        return None
+    if shape is None:
+        shape = np.ones(color.shape[:2] + (1,))
+    width, height = right - left, bottom - top
+    if vm is not None:
+        from psd_tools.composite.vector import draw_vector_mask
+        canvas = draw_vector_mask(layer)
+        shape = shape * canvas[top:bottom, left:right]
+    return left, top, width, height, color, shape
+
+
 def dump_psdtools(path, outdir):
     import numpy as np
     from psd_tools import PSDImage
@@ -211,9 +243,22 @@ def dump_psdtools(path, outdir):
         # Fill and shape layers store their rendered pixels like any layer.
         placeholder = layer is None or (isinstance(layer, (Group, AdjustmentLayer))
                                         and not isinstance(layer, FillLayer))
+        drawn = None
+        if layer is not None and isinstance(layer, FillLayer) and (width == 0 or height == 0):
+            # No pixels stored: drawn from its settings over its vector
+            # mask's bounds (or the canvas), as Lamelo places it.
+            drawn = draw_fill(psd, layer)
+            if drawn is not None:
+                left, top, width, height, color, shape = drawn
+                placeholder = False
         line = 'layer %d %s %d %d %d %d %s' % (
             index, 'placeholder' if placeholder else 'pixels', left, top, width, height,
             name.encode('utf-8').hex() or '-')
+        if drawn is not None:
+            file = 'layer-%d.rgba' % index
+            to_rgba8(color, shape, ColorMode.RGB, None).tofile(os.path.join(outdir, file))
+            lines.append(line + ' ' + file)
+            continue
         if not placeholder and width > 0 and height > 0:
             try:
                 color = layer.numpy('color')

@@ -11,19 +11,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "tests/psdreader/psd_bytes.h"
+
 namespace {
-
-void put16(std::vector<uint8_t>& b, uint16_t v)
-{
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-
-void put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    put16(b, uint16_t(v >> 16));
-    put16(b, uint16_t(v));
-}
 
 // A 64 x 64 RGB document with count raw 4 x 4 layers spread over it.
 std::vector<uint8_t> manyLayers(int count)
@@ -32,15 +22,15 @@ std::vector<uint8_t> manyLayers(int count)
     std::vector<uint8_t> records, data;
     for (int i = 0; i < count; ++i) {
         const int left = (i * 4) % (kSide - kLayer), top = (i / 16 * 4) % (kSide - kLayer);
-        put32(records, uint32_t(top));
-        put32(records, uint32_t(left));
-        put32(records, uint32_t(top + kLayer));
-        put32(records, uint32_t(left + kLayer));
-        put16(records, 4);
+        append32(records, uint32_t(top));
+        append32(records, uint32_t(left));
+        append32(records, uint32_t(top + kLayer));
+        append32(records, uint32_t(left + kLayer));
+        append16(records, 4);
         for (int c : {0, 1, 2, -1}) {
-            put16(records, uint16_t(int16_t(c)));
-            put32(records, 2 + kLayer * kLayer);
-            put16(data, 0);
+            append16(records, uint16_t(int16_t(c)));
+            append32(records, 2 + kLayer * kLayer);
+            append16(data, 0);
             data.insert(data.end(), kLayer * kLayer, uint8_t(c < 0 ? 255 : i * 37 + c * 80));
         }
         records.insert(records.end(), {'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm', 255, 0, 0, 0});
@@ -51,31 +41,31 @@ std::vector<uint8_t> manyLayers(int count)
         extra.insert(extra.end(), name, name + n);
         while (extra.size() % 4)
             extra.push_back(0);
-        put32(records, uint32_t(extra.size()));
+        append32(records, uint32_t(extra.size()));
         records.insert(records.end(), extra.begin(), extra.end());
     }
     std::vector<uint8_t> info;
-    put16(info, uint16_t(count));
+    append16(info, uint16_t(count));
     info.insert(info.end(), records.begin(), records.end());
     info.insert(info.end(), data.begin(), data.end());
     if (info.size() % 2)
         info.push_back(0);
 
     std::vector<uint8_t> b = {'8', 'B', 'P', 'S'};
-    put16(b, 1);
+    append16(b, 1);
     b.insert(b.end(), 6, 0);
-    put16(b, 3);
-    put32(b, kSide);
-    put32(b, kSide);
-    put16(b, 8);
-    put16(b, 3);
-    put32(b, 0);
-    put32(b, 0);
-    put32(b, uint32_t(4 + info.size() + 4));
-    put32(b, uint32_t(info.size()));
+    append16(b, 3);
+    append32(b, kSide);
+    append32(b, kSide);
+    append16(b, 8);
+    append16(b, 3);
+    append32(b, 0);
+    append32(b, 0);
+    append32(b, uint32_t(4 + info.size() + 4));
+    append32(b, uint32_t(info.size()));
     b.insert(b.end(), info.begin(), info.end());
-    put32(b, 0);
-    put16(b, 0);
+    append32(b, 0);
+    append16(b, 0);
     b.insert(b.end(), kSide * kSide * 3, 128);
     return b;
 }

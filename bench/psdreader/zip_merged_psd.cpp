@@ -2,38 +2,28 @@
 
 #include <cstdio>
 #include <vector>
+
+#include "tests/psdreader/psd_bytes.h"
 #include <zlib.h>
 
 namespace {
-
-void put16(std::vector<uint8_t>& b, uint16_t v)
-{
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-
-void put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    put16(b, uint16_t(v >> 16));
-    put16(b, uint16_t(v));
-}
 
 // Header, empty colour mode data, resources and layer section; then the
 // compression field of the image data.
 std::vector<uint8_t> head(int side)
 {
     std::vector<uint8_t> b = {'8', 'B', 'P', 'S'};
-    put16(b, 1);
+    append16(b, 1);
     b.insert(b.end(), 6, 0);
-    put16(b, 3);
-    put32(b, uint32_t(side));
-    put32(b, uint32_t(side));
-    put16(b, 16);
-    put16(b, 3);
-    put32(b, 0);
-    put32(b, 0);
-    put32(b, 0);
-    put16(b, 2);
+    append16(b, 3);
+    append32(b, uint32_t(side));
+    append32(b, uint32_t(side));
+    append16(b, 16);
+    append16(b, 3);
+    append32(b, 0);
+    append32(b, 0);
+    append32(b, 0);
+    append16(b, 2);
     return b;
 }
 

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QJsonArray>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -14,19 +13,7 @@
 
 namespace {
 
-// vemo-cli under prlimit --as=2G; exit code -1 when it did not end normally.
-CliResult runCapped(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("prlimit"), QStringList{QStringLiteral("--as=2147483648"), QStringLiteral(VEMO_CLI)} + arguments);
-    CliResult r;
-    if (!process.waitForFinished(120000))
-        return r;
-    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = process.readAllStandardOutput();
-    r.err = process.readAllStandardError();
-    return r;
-}
+constexpr qint64 kTwoGiB = qint64(2) << 30;
 
 TEST(CliPsd, LayersClaimingGigabytesCostNothing)
 {
@@ -40,7 +27,7 @@ TEST(CliPsd, LayersClaimingGigabytesCostNothing)
     for (const char* name : {"huge_empty_layer.psd", "big_empty_layer.psd"}) {
         SCOPED_TRACE(name);
         const QString psd = dir.filePath(QString::fromLatin1(name));
-        const CliResult shown = runCapped({"psd", psd, "--dump", dir.filePath("dump")});
+        const CliResult shown = runCliCapped(kTwoGiB, {"psd", psd, "--dump", dir.filePath("dump")});
         ASSERT_EQ(shown.exitCode, 0) << shown.err.constData();
         const QJsonObject layer = shown.json()["layers"].toArray().at(0).toObject();
         EXPECT_FALSE(layer["pixels"].toBool());
@@ -51,7 +38,7 @@ TEST(CliPsd, LayersClaimingGigabytesCostNothing)
         const QString project = dir.filePath("p.vmx");
         QFile::remove(project);
         // Imported empty and named in the message; what was imported is saved.
-        const CliResult imported = runCapped({"import", project, psd});
+        const CliResult imported = runCliCapped(kTwoGiB, {"import", project, psd});
         EXPECT_EQ(imported.exitCode, 1) << imported.err.constData();
         EXPECT_TRUE(imported.err.contains("bomb")) << imported.err.constData();
         EXPECT_FALSE(imported.err.contains("out of memory")) << imported.err.constData();

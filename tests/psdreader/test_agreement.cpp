@@ -228,6 +228,15 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, WithImageMagick, ::testing::ValuesIn(imageMag
 
 namespace {
 
+// Shown area in pixels: the alpha of all pixels added up.
+double shownArea(const LameloLayer& l)
+{
+    double sum = 0;
+    for (size_t i = 3; i < l.bgra.size(); i += 4)
+        sum += l.bgra[i] / 255.0;
+    return sum;
+}
+
 class Generated : public ::testing::Test {
 protected:
     void SetUp() override
@@ -302,13 +311,6 @@ TEST_F(Generated, VectorMasksHidePixelLayersOutsideTheirOutline)
     const LameloFile f = readWithLamelo(path("vector_masks.psd"));
     ASSERT_EQ(f.status, 0);
     ASSERT_EQ(f.layers.size(), 4u);
-    // Shown area in pixels: the alpha of all 16 x 14 pixels added up.
-    auto shown = [](const LameloLayer& l) {
-        double sum = 0;
-        for (size_t i = 3; i < l.bgra.size(); i += 4)
-            sum += l.bgra[i] / 255.0;
-        return sum;
-    };
     auto alphaAt = [](const LameloLayer& l, int x, int y) { return int(l.bgra.at(size_t(y * l.width + x) * 4 + 3)); };
     const double triangle = 60.625; // (4.5,2) (16,3.5) (8,13) on the canvas
     const double circle = 3.14159265 * 25.0;
@@ -319,7 +321,7 @@ TEST_F(Generated, VectorMasksHidePixelLayersOutsideTheirOutline)
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(f.layers[i].name);
         ASSERT_TRUE(f.layers[i].hasPixels);
-        EXPECT_NEAR(shown(f.layers[i]), cases[i].area, 0.01 * cases[i].area);
+        EXPECT_NEAR(shownArea(f.layers[i]), cases[i].area, 0.01 * cases[i].area);
         EXPECT_EQ(alphaAt(f.layers[i], cases[i].insideX, cases[i].insideY), 255);
         if (i < 3)
             EXPECT_EQ(alphaAt(f.layers[i], cases[i].outsideX, cases[i].outsideY), 0);
@@ -327,7 +329,7 @@ TEST_F(Generated, VectorMasksHidePixelLayersOutsideTheirOutline)
     // The shape layer's pixels already are its outline: not cut again.
     const LameloFile fills = readWithLamelo(path("fill_layers.psd"));
     ASSERT_EQ(fills.status, 0);
-    EXPECT_NEAR(shown(fills.layers[2]), 60.0, 0.001);
+    EXPECT_NEAR(shownArea(fills.layers[2]), 60.0, 0.001);
 }
 
 TEST_F(Generated, PixelMaskBesideAVectorMaskUsesItsOwnRectangle)
@@ -375,12 +377,6 @@ TEST_F(Generated, VectorSubpathsMeetByTheirOperations)
     const LameloFile f = readWithLamelo(path("vector_operations.psd"));
     ASSERT_EQ(f.status, 0);
     ASSERT_EQ(f.layers.size(), 6u);
-    auto shown = [](const LameloLayer& l) {
-        double sum = 0;
-        for (size_t i = 3; i < l.bgra.size(); i += 4)
-            sum += l.bgra[i] / 255.0;
-        return sum;
-    };
     // Areas worked out from the circles and the square of make_psd.py: two
     // circles of radius 4.5 whose centres are 4 apart overlap in a lens of
     // 2r²acos(d/2r) - (d/2)sqrt(4r² - d²) = 28.85.
@@ -399,7 +395,7 @@ TEST_F(Generated, VectorSubpathsMeetByTheirOperations)
     for (size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(f.layers[i].name);
         ASSERT_TRUE(f.layers[i].hasPixels);
-        EXPECT_NEAR(shown(f.layers[i]), expected[i], 0.01 * expected[i]);
+        EXPECT_NEAR(shownArea(f.layers[i]), expected[i], 0.01 * expected[i]);
     }
 }
 

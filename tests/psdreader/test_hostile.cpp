@@ -30,18 +30,6 @@ protected:
     std::string dir_;
 };
 
-void append16(std::vector<uint8_t>& b, uint16_t v)
-{
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-
-void append32(std::vector<uint8_t>& b, uint32_t v)
-{
-    append16(b, uint16_t(v >> 16));
-    append16(b, uint16_t(v));
-}
-
 // A header for the given size, empty colour mode data and resources.
 std::vector<uint8_t> start(uint32_t width, uint32_t height, bool large = false)
 {

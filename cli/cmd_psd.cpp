@@ -4,8 +4,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
 #include "cli/command.h"
 #include "model/imaging.h"
+#include "model/pixelbudget.h"
 #include "psdreader/lamelo.h"
 
 namespace {
@@ -14,7 +19,8 @@ namespace {
 int run(const QStringList& arguments)
 {
     cli::Parser parser(QStringLiteral("psd"), QStringLiteral("Prints what the PSD reader hands out for a file as JSON: status, size, "
-                                                              "caption and every layer's index, name and rectangle."));
+                                                              "caption, whether the merged image is whole, and every layer's index, name, rectangle, kind, "
+                                                              "visibility, opacity and group (parent index, -1 at the top)."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("PSD or PSB file"));
     parser.addOption({QStringLiteral("dump"), QStringLiteral("also write merged.png and layer_NNN.png into DIR"), QStringLiteral("DIR")});
     int code = 0;
@@ -41,14 +47,26 @@ int run(const QStringList& arguments)
     auto dump = [&](QImage& image, const QString& name) {
         return dumpDir.isEmpty() || img::encodeFile(image, QDir(dumpDir).filePath(name), "image/png");
     };
+    // A picture is made only once its size is known to fit the pixel
+    // budget: a few header bytes can claim gigabytes.
+    auto affordable = [&](int32_t pw, int32_t ph, const QString& what) {
+        if (pixelbudget::pictureBytes(pw, ph) <= std::min<qint64>(pixelbudget::bytes(), INT_MAX))
+            return true;
+        std::fprintf(stderr, "vemo-cli psd: %s of %d x %d pixels is beyond the pixel budget; not decoded\n",
+                     what.toUtf8().constData(), pw, ph);
+        return false;
+    };
+    const bool hasMerged = HasPsdImage() != 0;
+    out["merged"] = hasMerged;
     bool written = true;
-    if (!dumpDir.isEmpty()) {
+    if (!dumpDir.isEmpty() && hasMerged && affordable(w, h, QStringLiteral("the merged image"))) {
         QImage merged = img::create(w, h);
         if (merged.isNull() || !GetPsdImage(merged.bits(), int(merged.sizeInBytes())))
             written = false;
         else
             written = dump(merged, QStringLiteral("merged.png"));
     }
+    static const char* const kKinds[] = {"pixels", "group", "group-end", "adjustment"};
     QJsonArray layers;
     const int count = GetLayerCount();
     for (int i = 0; i < count; ++i) {
@@ -56,15 +74,19 @@ int run(const QStringList& arguments)
         GetLayerSize(i, &left, &top, &lw, &lh);
         char name[1024] = {};
         GetLayerName(i, name, sizeof name);
+        int32_t kind = 0, visible = 1, opacity = 255, parent = -1, hasPixels = 0;
+        GetLayerInfo(i, &kind, &visible, &opacity, &parent, &hasPixels);
         bool pixels = false;
-        if (lw > 0 && lh > 0) {
+        if (hasPixels && affordable(lw, lh, QStringLiteral("layer %1").arg(i))) {
             QImage image = img::create(lw, lh);
-            pixels = !image.isNull() && qint64(lw) * lh * 4 <= INT_MAX && GetLayerData(i, image.bits(), int(image.sizeInBytes()));
+            pixels = !image.isNull() && GetLayerData(i, image.bits(), int(image.sizeInBytes()));
             if (pixels)
                 written = dump(image, QStringLiteral("layer_%1.png").arg(i, 3, 10, QLatin1Char('0'))) && written;
         }
         layers.append(QJsonObject{{"index", i}, {"name", QString::fromUtf8(name)}, {"left", left}, {"top", top},
-                                  {"width", lw}, {"height", lh}, {"pixels", pixels}});
+                                  {"width", lw}, {"height", lh}, {"pixels", pixels},
+                                  {"kind", kKinds[kind >= 0 && kind < 4 ? kind : 0]}, {"visible", visible != 0},
+                                  {"opacity", opacity}, {"parent", parent}});
     }
     ClosePsd();
     out["layers"] = layers;

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace lamelo {
+
+struct ZipResume;
+class ProfileTransform;
 
 enum class ColorMode : uint16_t {
     Bitmap = 0,
@@ -42,7 +46,9 @@ struct Plane {
     uint64_t countsOffset = 0; // RLE: first row byte count of this plane
     uint64_t dataOffset = 0;   // raw samples, first RLE row, or the zlib stream
     uint64_t dataEnd = 0;
-    uint64_t skipBytes = 0;    // ZIP: decoded bytes of earlier planes sharing the stream
+    // ZIP planes sharing one stream (the merged image): where the stream
+    // stood when this plane began, found by the one pass that checks it.
+    std::shared_ptr<const ZipResume> resume;
     bool present = false;
 };
 
@@ -71,10 +77,41 @@ struct VectorKnot {
     double outX, outY;       // control point after the anchor
 };
 
-struct VectorMask {
-    std::vector<std::vector<VectorKnot>> paths;
-    bool invert = false;
+// How a subpath's shape meets what the subpaths before it made; Merge
+// joins the component before it.
+enum class PathOp : int8_t { Merge = -1, Exclude = 0, Union = 1, Subtract = 2, Intersect = 3 };
+
+struct VectorPath {
+    PathOp op = PathOp::Union;
+    std::vector<VectorKnot> knots;
 };
+
+struct VectorMask {
+    std::vector<VectorPath> paths;
+    bool invert = false;
+    bool startFilled = false; // initial fill rule 1: everything shown before the first path
+};
+
+// A fill layer's settings, drawn when the file stores no pixels for it (as
+// deep documents do): a solid colour, or a linear or radial gradient of
+// colour and opacity stops.
+struct FillStop {
+    double location; // 0..1 along the gradient
+    double value[3]; // red, green, blue 0..255; for opacity stops value[0] 0..1
+};
+
+struct FillSettings {
+    enum class Kind : uint8_t { None, Solid, Linear, Radial };
+    Kind kind = Kind::None;
+    std::vector<FillStop> colors; // one for a solid colour
+    std::vector<FillStop> opacities;
+    double angle = 0;  // degrees, counter-clockwise
+    double scale = 1;
+    bool reverse = false;
+};
+
+// What a layer record is in the layer list.
+enum class LayerKind : uint8_t { Pixels = 0, Group = 1, GroupEnd = 2, Adjustment = 3 };
 
 struct Layer {
     int32_t left = 0;
@@ -88,8 +125,16 @@ struct Layer {
     LayerMask mask;
     // Group markers and adjustment layers: reported as 0 x 0.
     bool placeholder = false;
+    LayerKind kind = LayerKind::Pixels;
+    bool hidden = false;
+    uint8_t opacity = 255;
+    uint8_t fillOpacity = 255;
+    int32_t parent = -1; // index of the group record holding it
     // Fill and shape layers: their stored pixels already hold the shape.
     bool filled = false;
+    FillSettings fill;
+    // Stores no pixels: drawn from fill, clipped by its masks.
+    bool drawnFill = false;
     bool hasVectorMask = false;
     VectorMask vector;
     // Its channel data does not fit its rectangle: it keeps its rectangle and
@@ -104,9 +149,23 @@ struct Document {
     std::vector<Layer> layers;
     std::array<Plane, kMaxColorPlanes> mergedColor{};
     Plane mergedAlpha;
-    // Set by a negative layer count: the first extra channel of the merged
-    // image is its transparency.
+    int32_t mergedAlphaChannel = -1; // which channel it is
+    // Set by a negative layer count or a merged-transparency block: an
+    // extra channel of the merged image is its transparency.
     bool mergedHasAlpha = false;
+    // Extra channels that the image resources name as saved selections or
+    // spot colours, and which of them (0-based among the extras) is the
+    // transparency when the alpha identifiers say so (-1: not said).
+    bool extraChannelsNamed = false;
+    int32_t transparencyExtra = -1;
+    // Where the embedded colour profile is (image resource 1039); 0 bytes
+    // when there is none.
+    uint64_t iccProfileOffset = 0;
+    uint64_t iccProfileSize = 0;
+    // How colours become sRGB; null: shown as stored.
+    std::shared_ptr<const ProfileTransform> profile;
+    // The merged image could not be read whole; the layers still are.
+    bool mergedMissing = false;
 };
 
 // Number of colour planes the mode needs.

@@ -8,6 +8,10 @@ namespace lamelo {
 namespace {
 
 constexpr uint16_t kCaptionResource = 1008;
+constexpr uint16_t kAlphaNames = 1006;
+constexpr uint16_t kUnicodeAlphaNames = 1045;
+constexpr uint16_t kAlphaIdentifiers = 1053;
+constexpr uint16_t kIccProfile = 1039;
 
 bool isResourceSignature(uint32_t s)
 {
@@ -41,6 +45,17 @@ uint64_t readImageResources(const Source& source, uint64_t pos, Document& doc)
             if (captionLength > size - 1)
                 fail(LAMELO_ERR_IMAGE_RESOURCES);
             doc.caption = legacyToUtf8(block.take(captionLength), captionLength);
+        } else if (id == kAlphaNames || id == kUnicodeAlphaNames) {
+            doc.extraChannelsNamed = doc.extraChannelsNamed || size > 0;
+        } else if (id == kAlphaIdentifiers) {
+            // One 32-bit id per extra channel; 0 marks the transparency.
+            for (uint64_t i = 0; i + 4 <= size; i += 4) {
+                if (block.u32() == 0 && doc.transparencyExtra < 0)
+                    doc.transparencyExtra = int32_t(i / 4);
+            }
+        } else if (id == kIccProfile && size > 0) {
+            doc.iccProfileOffset = block.pos();
+            doc.iccProfileSize = size;
         }
         block.seek(next);
         // Data is padded to an even size; the padding may be missing at the end.

@@ -73,7 +73,7 @@ int32_t GetPsdImage(unsigned char* buffer, int32_t length)
     if (!g_open || !buffer)
         return 0;
     const lamelo::Header& h = g_open->doc.header;
-    if (!lengthMatches(h.width, h.height, length))
+    if (g_open->doc.mergedMissing || !lengthMatches(h.width, h.height, length))
         return 0;
     return lamelo::readMergedImage(*g_open, buffer) ? 1 : 0;
 }
@@ -117,6 +117,35 @@ int32_t GetLayerData(int32_t index, unsigned char* buffer, int32_t length)
 int32_t ClosePsd(void)
 {
     g_open.reset();
+    return 1;
+}
+
+int32_t HasPsdImage(void)
+{
+    return g_open && !g_open->doc.mergedMissing ? 1 : 0;
+}
+
+static_assert(int(lamelo::LayerKind::Pixels) == LAMELO_LAYER_PIXELS && int(lamelo::LayerKind::Group) == LAMELO_LAYER_GROUP
+                  && int(lamelo::LayerKind::GroupEnd) == LAMELO_LAYER_GROUP_END
+                  && int(lamelo::LayerKind::Adjustment) == LAMELO_LAYER_ADJUSTMENT,
+              "layer kinds of the interface");
+
+int32_t GetLayerInfo(int32_t index, int32_t* kind, int32_t* visible, int32_t* opacity, int32_t* parent,
+                     int32_t* pixels)
+{
+    const lamelo::Layer* layer = layerAt(index);
+    if (!layer)
+        return 0;
+    if (kind)
+        *kind = static_cast<int32_t>(layer->kind);
+    if (visible)
+        *visible = layer->hidden ? 0 : 1;
+    if (opacity)
+        *opacity = (layer->opacity * layer->fillOpacity + 127) / 255;
+    if (parent)
+        *parent = layer->parent;
+    if (pixels)
+        *pixels = lamelo::layerHasPixels(g_open->doc, *layer) ? 1 : 0;
     return 1;
 }
 

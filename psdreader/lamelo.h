@@ -4,6 +4,17 @@
  * are allocated and owned by the caller. Text is UTF-8 and NUL-terminated.
  * Pixels are 4 bytes each in memory order blue, green, red, alpha (straight,
  * not premultiplied), rows top to bottom without padding.
+ *
+ * Colours are sRGB: RGB, CMYK and grayscale documents are converted through
+ * their embedded ICC profile by littleCMS (relative colorimetric with black
+ * point compensation). CMYK without a profile goes through the default CMYK
+ * profile: the file named by the environment variable LAMELO_CMYK_PROFILE,
+ * else /usr/share/color/icc/ghostscript/default_cmyk.icc (Debian's
+ * ghostscript package, a SWOP press profile), else, when neither can be
+ * read, the plain formula R = (1 - C)(1 - K). Lab documents use the exact
+ * CIE formula (D50 adapted to D65). Fill layers a file stores no pixels for
+ * (solid colours, linear and radial gradients) are drawn from their
+ * settings; layer opacity is not applied (see GetLayerInfo).
  */
 #ifndef LAMELO_H
 #define LAMELO_H
@@ -71,6 +82,32 @@ LAMELO_API int32_t GetLayerData(int32_t index, unsigned char* buffer, int32_t le
 
 /* Closes the open file, if any. Returns 1. */
 LAMELO_API int32_t ClosePsd(void);
+
+/* What the nine calls above do not tell. */
+
+/* 1 when the file's merged image is whole and GetPsdImage hands it out; 0
+ * when it is missing or damaged (the layers are read all the same), or when
+ * nothing is open. */
+LAMELO_API int32_t HasPsdImage(void);
+
+/* Kinds of layer record. Records run from the bottom of the layer list to
+ * its top; a group's record comes after (above) its content, and its end
+ * marker before (below) it. */
+#define LAMELO_LAYER_PIXELS     0 /* pixel, fill, shape or text layer */
+#define LAMELO_LAYER_GROUP      1 /* a group (folder), named as the user named it */
+#define LAMELO_LAYER_GROUP_END  2 /* the hidden marker that closes a group */
+#define LAMELO_LAYER_ADJUSTMENT 3
+
+/* How a layer record is shown: its kind (above); visible 1 or 0 by its own
+ * eye only (a hidden group hides its content as well); opacity 0..255, the
+ * layer's opacity times its fill opacity, not yet applied to the pixels
+ * GetLayerData hands out; parent, the index of the group record holding it,
+ * or -1 at the top; pixels 1 when GetLayerData has pixels to hand out (it may
+ * still find damage while decoding them), 0 for an empty or damaged layer,
+ * so that no buffer need be made for it. Any out-parameter may be null. 0
+ * when the index is invalid, and the out-parameters are left alone. */
+LAMELO_API int32_t GetLayerInfo(int32_t index, int32_t* kind, int32_t* visible, int32_t* opacity,
+                                int32_t* parent, int32_t* pixels);
 
 #ifdef __cplusplus
 }

@@ -3,7 +3,10 @@
 #include "psdreader/sections.h"
 #include "psdreader/status.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace lamelo {
 
@@ -105,6 +108,64 @@ void placeChannels(Reader& r, LayerRecord& rec, uint64_t& offset, const Header& 
     }
 }
 
+// A fill layer whose file stores no pixels for it is drawn from its
+// settings, over its vector mask's bounds (the canvas without one), and
+// clipped by its masks.
+void settleDrawnFill(Layer& layer, const Header& header)
+{
+    if (layer.fill.kind == FillSettings::Kind::None || layer.placeholder)
+        return;
+    const int count = colorPlaneCount(header.mode);
+    bool stored = !layer.damaged && layer.width > 0 && layer.height > 0;
+    for (int c = 0; c < count; ++c)
+        stored = stored && layer.color[size_t(c)].present;
+    if (stored)
+        return;
+    int32_t left = 0, top = 0, right = header.width, bottom = header.height;
+    const VectorMask& v = layer.vector;
+    if (layer.hasVectorMask && !v.invert && !v.startFilled && !v.paths.empty()) {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const VectorPath& p : v.paths) {
+            for (const VectorKnot& k : p.knots) {
+                for (const auto& [x, y] : {std::pair{k.inX, k.inY}, std::pair{k.x, k.y}, std::pair{k.outX, k.outY}}) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+            }
+        }
+        left = int32_t(std::clamp(std::floor(x0), 0.0, double(header.width)));
+        top = int32_t(std::clamp(std::floor(y0), 0.0, double(header.height)));
+        right = int32_t(std::clamp(std::ceil(x1), 0.0, double(header.width)));
+        bottom = int32_t(std::clamp(std::ceil(y1), 0.0, double(header.height)));
+    }
+    if (right <= left || bottom <= top)
+        return;
+    layer.drawnFill = true;
+    layer.damaged = false;
+    layer.left = left;
+    layer.top = top;
+    layer.width = right - left;
+    layer.height = bottom - top;
+    layer.color = {};
+    layer.alpha = Plane{};
+}
+
+// Records run from the bottom of the layer list up: a group's end marker
+// comes first, then its content, then the group's own record. Walked from the
+// top, each record's parent is the innermost group still open; markers
+// without a partner are left alone.
+void linkGroups(std::vector<Layer>& layers)
+{
+    std::vector<int32_t> open;
+    for (size_t i = layers.size(); i-- > 0;) {
+        Layer& layer = layers[i];
+        layer.parent = open.empty() ? -1 : open.back();
+        if (layer.kind == LayerKind::Group)
+            open.push_back(int32_t(i));
+        else if (layer.kind == LayerKind::GroupEnd && !open.empty())
+            open.pop_back();
+    }
+}
+
 // The layer info structure: count, records, then every layer's channel data.
 void readLayerInfo(const Source& source, uint64_t begin, uint64_t end, Document& doc)
 {
@@ -112,7 +173,7 @@ void readLayerInfo(const Source& source, uint64_t begin, uint64_t end, Document&
     const int16_t count = r.i16();
     // A negative count says the merged image's first extra channel is its
     // transparency.
-    doc.mergedHasAlpha = count < 0;
+    doc.mergedHasAlpha = doc.mergedHasAlpha || count < 0;
     const auto n = static_cast<uint64_t>(std::abs(int32_t(count)));
     if (n * kMinLayerRecordSize > r.remaining())
         fail(LAMELO_ERR_LAYER_INFO);
@@ -123,13 +184,16 @@ void readLayerInfo(const Source& source, uint64_t begin, uint64_t end, Document&
         records.push_back(readLayerRecord(r, doc.header));
 
     uint64_t offset = r.pos();
-    for (LayerRecord& rec : records)
+    for (LayerRecord& rec : records) {
         placeChannels(r, rec, offset, doc.header);
+        settleDrawnFill(rec.layer, doc.header);
+    }
 
     doc.layers.clear();
     doc.layers.reserve(records.size());
     for (LayerRecord& rec : records)
         doc.layers.push_back(std::move(rec.layer));
+    linkGroups(doc.layers);
 }
 
 } // namespace
@@ -165,6 +229,9 @@ uint64_t readLayerAndMaskInfo(const Source& source, uint64_t pos, Document& doc)
             || (block.key == fourCC("Lr32") && doc.header.depth == 32) || block.key == fourCC("Layr");
         if (layers && doc.layers.empty() && block.end > block.begin)
             readLayerInfo(source, block.begin, block.end, doc);
+        // Deep documents say here that the merged image has transparency.
+        if (block.key == fourCC("Mtrn") || block.key == fourCC("Mt16") || block.key == fourCC("Mt32"))
+            doc.mergedHasAlpha = true;
     }
     return section.end();
 }

@@ -3,6 +3,7 @@
 #include "psdreader/sections.h"
 #include "psdreader/status.h"
 #include "psdreader/text.h"
+#include "psdreader/fill.h"
 #include "psdreader/vectormask.h"
 
 #include <cstdlib>
@@ -42,17 +43,20 @@ bool isAdjustmentKey(uint32_t key)
     }
 }
 
-// Width and height of a stored rectangle, refused when inverted or too big.
+// Width and height of a stored rectangle. An inverted one (as empty fill
+// layers store theirs: bottom above top) holds no pixels and is empty; one
+// wider than any document is refused.
 void rectangleSize(int32_t top, int32_t left, int32_t bottom, int32_t right,
                    int32_t& width, int32_t& height)
 {
     const int64_t w = int64_t(right) - left;
     const int64_t h = int64_t(bottom) - top;
     const int64_t limit = maxSide(true);
-    if (w < 0 || h < 0 || w > limit || h > limit)
+    if (w > limit || h > limit || w < -limit || h < -limit)
         fail(LAMELO_ERR_LAYER_INFO);
-    width = static_cast<int32_t>(w);
-    height = static_cast<int32_t>(h);
+    const bool empty = w <= 0 || h <= 0;
+    width = empty ? 0 : static_cast<int32_t>(w);
+    height = empty ? 0 : static_cast<int32_t>(h);
 }
 
 void readMaskRectangle(Reader& r, MaskGeometry& m)
@@ -67,6 +71,10 @@ void readMaskRectangle(Reader& r, MaskGeometry& m)
     m.present = true;
 }
 
+// The mask record as files store it: rectangle, default colour, flags;
+// then, in records of 36 bytes or more, the pixel mask of a layer that also
+// has a vector mask (flags, default colour, rectangle); then the mask
+// parameters when flag bit 4 says so.
 void readMaskData(Reader& r, LayerRecord& rec)
 {
     const uint64_t length = r.u32();
@@ -79,17 +87,14 @@ void readMaskData(Reader& r, LayerRecord& rec)
         rec.mask.defaultColor = data.u8();
         const uint8_t flags = data.u8();
         rec.mask.enabled = !(flags & 0x02); // bit 1: mask disabled
-        if (flags & 0x10) { // density and feather of the masks follow
-            const uint8_t which = data.u8();
-            data.skip((which & 1 ? 1 : 0) + (which & 2 ? 8 : 0) + (which & 4 ? 1 : 0) + (which & 8 ? 8 : 0));
-        }
-        // The pixel mask of a layer that also has a vector mask.
-        if (data.remaining() >= 18) {
+        if (length >= 36) {
             const uint8_t realFlags = data.u8();
             rec.realMask.defaultColor = data.u8();
             readMaskRectangle(data, rec.realMask);
             rec.realMask.enabled = !(realFlags & 0x02);
         }
+        // Density and feather (flag bit 4) come last; nothing after them is
+        // needed.
     }
     r.seek(end);
 }
@@ -129,12 +134,24 @@ void readLayerBlocks(Reader& r, const Header& header, Layer& layer)
         } else if (block.key == fourCC("lsct") || block.key == fourCC("lsdk")) {
             // Section divider: 1 open folder, 2 closed folder, 3 end of group.
             const uint32_t type = data.u32();
-            if (type >= 1 && type <= 3)
+            if (type >= 1 && type <= 3) {
                 layer.placeholder = true;
+                layer.kind = type == 3 ? LayerKind::GroupEnd : LayerKind::Group;
+            }
         } else if (isAdjustmentKey(block.key)) {
             layer.placeholder = true;
+            if (layer.kind == LayerKind::Pixels)
+                layer.kind = LayerKind::Adjustment;
+        } else if (block.key == fourCC("iOpa") && data.remaining() >= 1) {
+            layer.fillOpacity = data.u8();
         } else if (isFillKey(block.key)) {
             layer.filled = true;
+            // Settings of a solid colour or gradient, after a version field.
+            const bool gradient = block.key == fourCC("GdFl");
+            DescValue settings;
+            if ((gradient || block.key == fourCC("SoCo")) && data.remaining() >= 4 && data.u32() == 16
+                && readDescriptor(data, settings))
+                layer.fill = readFillSettings(settings, gradient);
         } else if ((block.key == fourCC("vmsk") || block.key == fourCC("vsms")) && !layer.hasVectorMask) {
             layer.hasVectorMask = readVectorMask(data, header.width, header.height, layer.vector);
         }
@@ -196,7 +213,11 @@ LayerRecord readLayerRecord(Reader& r, const Header& header)
 
     if (r.u32() != fourCC("8BIM"))
         fail(LAMELO_ERR_LAYER_INFO);
-    r.skip(4 + 4); // blend mode key; opacity, clipping, flags, filler
+    r.skip(4); // blend mode key
+    layer.opacity = r.u8();
+    r.skip(1); // clipping
+    layer.hidden = r.u8() & 0x02;
+    r.skip(1); // filler
 
     const uint64_t extraLength = r.u32();
     if (!r.has(extraLength))

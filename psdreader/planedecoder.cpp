@@ -3,6 +3,7 @@
 #include "psdreader/status.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <zlib.h>
 
@@ -20,6 +21,18 @@ struct ZipStream {
     z_stream z{};
     bool live = false;
     ~ZipStream()
+    {
+        if (live)
+            inflateEnd(&z);
+    }
+};
+
+// A copy of an inflate state and the file offset of the next input byte.
+struct ZipResume {
+    z_stream z{};
+    uint64_t inputPos = 0;
+    bool live = false;
+    ~ZipResume()
     {
         if (live)
             inflateEnd(&z);
@@ -48,19 +61,33 @@ PlaneDecoder::PlaneDecoder(const Source& source, const Plane& plane, const Heade
         if (plane.compression == Compression::ZipPredicted && depth_ == 32)
             floats_.resize(rowBytes_);
         zip_ = std::make_unique<ZipStream>();
-        if (inflateInit(&zip_->z) != Z_OK)
-            fail(LAMELO_ERR_OUT_OF_MEMORY);
-        zip_->live = true;
-        // Planes that share one stream start after the earlier planes' bytes.
-        uint64_t skip = plane.skipBytes;
-        while (skip > 0) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(skip, rowBytes_));
-            inflateInto(row_.data(), n);
-            skip -= n;
+        if (plane.resume) {
+            // Later planes of a shared stream go on from where the earlier
+            // ones ended; the input is read again from that byte.
+            if (inflateCopy(&zip_->z, const_cast<z_stream*>(&plane.resume->z)) != Z_OK)
+                fail(LAMELO_ERR_OUT_OF_MEMORY);
+            zip_->live = true;
+            zip_->z.next_in = nullptr;
+            zip_->z.avail_in = 0;
+            data_.seek(plane.resume->inputPos);
+        } else {
+            if (inflateInit(&zip_->z) != Z_OK)
+                fail(LAMELO_ERR_OUT_OF_MEMORY);
+            zip_->live = true;
         }
         break;
     }
     }
+}
+
+std::shared_ptr<const ZipResume> PlaneDecoder::snapshot() const
+{
+    auto resume = std::make_shared<ZipResume>();
+    if (inflateCopy(&resume->z, &zip_->z) != Z_OK)
+        fail(LAMELO_ERR_OUT_OF_MEMORY);
+    resume->live = true;
+    resume->inputPos = data_.pos() - zip_->z.avail_in;
+    return resume;
 }
 
 PlaneDecoder::~PlaneDecoder() = default;
@@ -194,6 +221,22 @@ const uint8_t* PlaneDecoder::zipRow()
     return row_.data();
 }
 
+namespace {
+
+// Deflate packs at most 1032 bytes into one (a 258-byte match in two bits),
+// so a stream shorter than that share of the samples cannot hold them: a
+// bomb of a few bytes claiming gigabytes is known without inflating it.
+bool zipCanHold(const Plane& plane, const Header& header)
+{
+    constexpr uint64_t kMaxRatio = 1032;
+    constexpr uint64_t kHeaderSlack = 64; // zlib header, block headers, checksum
+    const uint64_t samples = planeRowBytes(plane.width, header.depth) * uint64_t(plane.height);
+    const uint64_t stream = plane.dataEnd > plane.dataOffset ? plane.dataEnd - plane.dataOffset : 0;
+    return samples / kMaxRatio <= stream + kHeaderSlack;
+}
+
+} // namespace
+
 void checkPlane(const Source& source, const Plane& plane, const Header& header, int status, Check check)
 {
     if (!plane.present)
@@ -222,12 +265,41 @@ void checkPlane(const Source& source, const Plane& plane, const Header& header, 
         return;
     }
     default:
+        if (!zipCanHold(plane, header))
+            fail(status);
         if (check == Check::Extents)
-            return; // a zlib stream shows its damage only when inflated
+            return; // a zlib stream shows the rest of its damage only when inflated
         PlaneDecoder decoder(source, plane, header, status);
         for (int32_t y = 0; y < plane.height; ++y)
             decoder.nextRow();
         return;
+    }
+}
+
+void checkMergedPlanes(const Source& source, const std::vector<Plane*>& planes, const Header& header, int status)
+{
+    if (planes.empty() || !planes[0])
+        return;
+    const Compression compression = planes[0]->compression;
+    if (compression != Compression::Zip && compression != Compression::ZipPredicted) {
+        for (const Plane* p : planes) {
+            if (p)
+                checkPlane(source, *p, header, status, Check::Content);
+        }
+        return;
+    }
+    // Every plane has the merged image's size, so one decoder reads on
+    // through all of them; the stream must be long enough for all.
+    Plane all = *planes[0];
+    all.height = int32_t(std::min<uint64_t>(uint64_t(all.height) * planes.size(), INT32_MAX));
+    if (!zipCanHold(all, header))
+        fail(status);
+    PlaneDecoder decoder(source, *planes[0], header, status);
+    for (size_t c = 0; c < planes.size(); ++c) {
+        if (c > 0 && planes[c])
+            planes[c]->resume = decoder.snapshot();
+        for (int32_t y = 0; y < planes[0]->height; ++y)
+            decoder.nextRow();
     }
 }
 

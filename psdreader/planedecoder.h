@@ -25,6 +25,9 @@ public:
     // until the next call.
     const uint8_t* nextRow();
     size_t rowBytes() const { return rowBytes_; }
+    // Where a zlib stream stands now, to start a later plane of the same
+    // stream from there.
+    std::shared_ptr<const ZipResume> snapshot() const;
 
 private:
     const uint8_t* rleRow();
@@ -50,5 +53,11 @@ enum class Check { Extents, Content };
 
 // Throws status when the plane is damaged as far as it is checked.
 void checkPlane(const Source& source, const Plane& plane, const Header& header, int status, Check check);
+
+// Checks by decoding the merged image's planes, channels 0 to
+// planes.size() - 1 (null: a channel that is not handed out but lies
+// before one that is). One zlib stream holding them all is inflated once,
+// and each later plane learns where in it it starts.
+void checkMergedPlanes(const Source& source, const std::vector<Plane*>& planes, const Header& header, int status);
 
 } // namespace lamelo

@@ -1,6 +1,8 @@
 #include "psdreader/render.h"
 
 #include "psdreader/colorconvert.h"
+#include "psdreader/colorprofile.h"
+#include "psdreader/fill.h"
 #include "psdreader/planedecoder.h"
 #include "psdreader/status.h"
 #include "psdreader/vectormask.h"
@@ -61,6 +63,23 @@ private:
     const uint8_t* last_ = nullptr;
 };
 
+// The masks multiply a row of the layer's own alpha (null: opaque); the
+// result is in scratch, or a itself when there is no mask.
+const uint8_t* maskedAlpha(const uint8_t* a, MaskRows* mask, VectorCoverage* vector, int32_t y, size_t w,
+                           uint8_t* scratch)
+{
+    for (const uint8_t* m : {mask ? mask->row(y) : nullptr, vector ? vector->row(y) : nullptr}) {
+        if (!m)
+            continue;
+        for (size_t x = 0; x < w; ++x) {
+            const unsigned t = unsigned(a ? a[x] : 255) * m[x] + 128;
+            scratch[x] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
+        }
+        a = scratch;
+    }
+    return a;
+}
+
 struct PlaneSet {
     const std::array<Plane, kMaxColorPlanes>& color;
     const Plane& alpha;
@@ -110,21 +129,30 @@ void renderPlanes(const Source& source, const Document& doc, const PlaneSet& set
             if (h.mode != ColorMode::Lab)
                 rows[c] = toEightBit(stored[c], h.depth, w, eightBitRow(size_t(c)));
         }
-        // The masks multiply the layer's own alpha.
-        for (const uint8_t* m : {mask ? mask->row(y) : nullptr, vector ? vector->row(y) : nullptr}) {
-            if (!m)
-                continue;
-            for (size_t x = 0; x < w; ++x) {
-                const unsigned t = unsigned(a ? a[x] : 255) * m[x] + 128;
-                alphaRow[x] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
-            }
-            a = alphaRow.data();
-        }
+        a = maskedAlpha(a, mask, vector, y, w, alphaRow.data());
         uint8_t* line = out + size_t(y) * w * 4;
         if (h.mode == ColorMode::Lab)
             convertLabRow(stored, h.depth, a, w, line);
         else
             convertRow(h.mode, rows, a, doc.palette.data(), w, line);
+        if (doc.profile)
+            doc.profile->convert(rows, w, line);
+    }
+}
+
+// A fill the file stores no pixels for, drawn from its settings.
+void renderFill(const Layer& layer, MaskRows* mask, VectorCoverage* vector, uint8_t* out)
+{
+    const auto w = size_t(layer.width);
+    std::vector<uint8_t> alpha(w);
+    for (int32_t y = 0; y < layer.height; ++y) {
+        uint8_t* line = out + size_t(y) * w * 4;
+        fillRow(layer.fill, layer.width, layer.height, y, line);
+        for (size_t x = 0; x < w; ++x)
+            alpha[x] = line[4 * x + 3];
+        const uint8_t* a = maskedAlpha(alpha.data(), mask, vector, y, w, alpha.data());
+        for (size_t x = 0; x < w; ++x)
+            line[4 * x + 3] = a[x];
     }
 }
 
@@ -137,10 +165,14 @@ void renderLayer(const Source& source, const Document& doc, const Layer& layer, 
         mask = std::make_unique<MaskRows>(source, doc, layer);
     // Photoshop stores a shape or fill layer's pixels already cut to its
     // outline; other layers' pixels are stored whole and the outline hides
-    // what lies outside it.
+    // what lies outside it, as it clips a fill drawn here.
     std::unique_ptr<VectorCoverage> vector;
-    if (layer.hasVectorMask && !layer.filled)
+    if (layer.hasVectorMask && (!layer.filled || layer.drawnFill))
         vector = std::make_unique<VectorCoverage>(layer.vector, layer.left, layer.top, layer.width);
+    if (layer.drawnFill) {
+        renderFill(layer, mask.get(), vector.get(), out);
+        return;
+    }
     renderPlanes(source, doc, {layer.color, layer.alpha, layer.width, layer.height}, mask.get(), vector.get(),
                  false, LAMELO_ERR_LAYER_INFO, out);
 }

@@ -2,6 +2,7 @@
 // ImageMagick on the same file, in the same run. Each reading runs in its own
 // child process so that its time and peak resident memory are its own.
 #include "big_psd.h"
+#include "zip_merged_psd.h"
 
 #include "psdreader/lamelo.h"
 
@@ -144,8 +145,51 @@ void BM_ImageMagick_Convert(benchmark::State& state)
     });
 }
 
+// A 30000 x 30000 16-bit merged image in one zlib stream (5.4 GB of
+// samples): opening checks it by inflating it, which must take one pass of
+// the stream, not one from its start for every plane. The counter
+// passes_of_the_stream is the opening's time over one plain inflate's.
+void BM_Lamelo_OpenZipMerged30000(benchmark::State& state)
+{
+    static const std::string path = [] {
+        const std::string p = (std::filesystem::temp_directory_path() / "lamelo-bench-zip-30000.psd").string();
+        if (!std::filesystem::exists(p)) {
+            const std::string partial = p + ".part";
+            if (!inChild([&] { return writeZipMergedPsd(partial, 30000) ? 0 : 1; }).ok)
+                return std::string();
+            std::filesystem::rename(partial, p);
+        }
+        return p;
+    }();
+    if (path.empty()) {
+        state.SkipWithError("could not write the 30000 x 30000 PSD");
+        return;
+    }
+    const ChildRun plain = inChild([] { return inflateMergedStream(path) == 3ull * 30000 * 30000 * 2 ? 0 : 1; });
+    if (!plain.ok) {
+        state.SkipWithError("the stream does not inflate");
+        return;
+    }
+    std::vector<ChildRun> runs;
+    for (auto _ : state) {
+        const ChildRun r = inChild([] { return OpenPsd(path.c_str()) == 0 && HasPsdImage() ? 0 : 1; });
+        if (!r.ok) {
+            state.SkipWithError("opening failed");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+        runs.push_back(r);
+    }
+    double seconds = 0;
+    for (const ChildRun& r : runs)
+        seconds += r.seconds;
+    state.counters["passes_of_the_stream"] = seconds / double(runs.size()) / plain.seconds;
+    report(state, runs);
+}
+
 } // namespace
 
+BENCHMARK(BM_Lamelo_OpenZipMerged30000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Lamelo_OneBufferAtATime)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Lamelo_KeepEveryLayer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImageMagick_Convert)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

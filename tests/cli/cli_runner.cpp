@@ -13,12 +13,14 @@ CliResult runCli(const QStringList& arguments)
     return runCliIn(QString(), arguments);
 }
 
-CliResult runCliIn(const QString& workDir, const QStringList& arguments)
+namespace {
+
+CliResult runProgram(const QString& workDir, const QString& program, const QStringList& arguments)
 {
     QProcess process;
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
-    process.start(QStringLiteral(VEMO_CLI), arguments);
+    process.start(program, arguments);
     CliResult r;
     if (!process.waitForFinished(120000))
         return r;
@@ -26,4 +28,17 @@ CliResult runCliIn(const QString& workDir, const QStringList& arguments)
     r.out = process.readAllStandardOutput();
     r.err = process.readAllStandardError();
     return r;
+}
+
+} // namespace
+
+CliResult runCliIn(const QString& workDir, const QStringList& arguments)
+{
+    return runProgram(workDir, QStringLiteral(VEMO_CLI), arguments);
+}
+
+CliResult runCliCapped(qint64 bytes, const QStringList& arguments)
+{
+    return runProgram(QString(), QStringLiteral("prlimit"),
+                      QStringList{QStringLiteral("--as=%1").arg(bytes), QStringLiteral(VEMO_CLI)} + arguments);
 }

@@ -14,3 +14,5 @@ struct CliResult {
 CliResult runCli(const QStringList& arguments);
 // The same, started in the folder workDir (for relative paths).
 CliResult runCliIn(const QString& workDir, const QStringList& arguments);
+// The same under prlimit --as=bytes: the address space a run may take.
+CliResult runCliCapped(qint64 bytes, const QStringList& arguments);

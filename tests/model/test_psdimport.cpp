@@ -125,6 +125,76 @@ TEST_F(PsdImport, DamagedLayersImportEmptyAndAreNamedOnce)
     EXPECT_TRUE(message.isEmpty()) << message.toStdString();
 }
 
+// The reader's own fixtures, made once for the tests that need them.
+QString readerFixture(const char* name)
+{
+    static QTemporaryDir made;
+    static const bool ok = [] {
+        const QString script = QStringLiteral(VEMO_TEST_DATA "/../psdreader/make_psd.py");
+        const QByteArray command = "python3 '" + QFile::encodeName(script) + "' '" + QFile::encodeName(made.path()) + "'";
+        return std::system(command.constData()) == 0;
+    }();
+    return ok ? made.filePath(QString::fromUtf8(name)) : QString();
+}
+
+TEST_F(PsdImport, GroupsHiddenLayersAndOpacityAreKept)
+{
+    // outer (opacity 128) holds a (200) and the hidden group inner, which
+    // holds b; "hidden top" is hidden; "faint" has fill opacity 51.
+    CVemoDoc doc;
+    QString message;
+    ASSERT_TRUE(importPsd(doc, readerFixture("nested_groups.psd"), &message)) << message.toStdString();
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    const Layer* group = doc.firstLayer;
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(subNames(group), QStringList({"outer/inner/b", "outer/a", "hidden top", "faint"}));
+    std::vector<int> visible;
+    for (const Layer* s = group->firstChild; s; s = s->next)
+        visible.push_back(s->visible);
+    EXPECT_EQ(visible, (std::vector<int>{0, 1, 0, 1}));
+
+    // Opacity is taken into the alpha: compare with the reader's own pixels.
+    ASSERT_EQ(OpenPsd(QFile::encodeName(readerFixture("nested_groups.psd")).constData()), 0);
+    QImage a(6, 5, QImage::Format_ARGB32), faint(4, 4, QImage::Format_ARGB32);
+    ASSERT_EQ(GetLayerData(4, a.bits(), int(a.sizeInBytes())), 1);
+    ASSERT_EQ(GetLayerData(7, faint.bits(), int(faint.sizeInBytes())), 1);
+    ClosePsd();
+    const Layer* subA = group->firstChild->next;
+    const Layer* subFaint = subA->next->next;
+    for (int y = 1; y < 4; ++y) {
+        for (int x = 1; x < 3; ++x) {
+            const int alphaA = qAlpha(img::pixelAt(a, x, y));
+            // 200 of 255, inside a group of 128 of 255: 100.4 of 255.
+            EXPECT_NEAR(qAlpha(img::pixelAt(subA->leftImage, x, y)), alphaA * 200.0 * 128.0 / (255.0 * 255.0), 1.0);
+            EXPECT_EQ(qRgb(qRed(img::pixelAt(subA->leftImage, x, y)), 0, 0), qRgb(qRed(img::pixelAt(a, x, y)), 0, 0));
+            EXPECT_NEAR(qAlpha(img::pixelAt(subFaint->leftImage, x, y)), qAlpha(img::pixelAt(faint, x, y)) * 0.2, 1.0);
+        }
+    }
+}
+
+TEST_F(PsdImport, MissingMergedImageIsDrawnFromTheLayers)
+{
+    CVemoDoc doc;
+    QString message;
+    ASSERT_TRUE(importPsd(doc, readerFixture("merged_cut.psd"), &message));
+    EXPECT_EQ(message, QStringLiteral("文件的合成图像已损坏，已由图层重新合成"));
+    const Layer* group = doc.firstLayer;
+    ASSERT_EQ(group->leftImage.size(), QSize(30, 20));
+    // "second" (at 3, 2) lies over "first" (at 1, 1), both half see-through
+    // there; where neither is, nothing. Straight colours, drawn "over":
+    // a = as + ad(1 - as), c = (cs as + cd ad (1 - as)) / a.
+    const QRgb below = img::pixelAt(group->firstChild->leftImage, 3, 2);
+    const QRgb above = img::pixelAt(group->firstChild->next->leftImage, 1, 1);
+    ASSERT_TRUE(qAlpha(below) > 0 && qAlpha(below) < 255 && qAlpha(above) > 0 && qAlpha(above) < 255);
+    const double as = qAlpha(above) / 255.0, ad = qAlpha(below) / 255.0;
+    const double a = as + ad * (1 - as);
+    const QRgb got = img::pixelAt(group->leftImage, 4, 3);
+    EXPECT_NEAR(qAlpha(got), a * 255, 1.5);
+    EXPECT_NEAR(qRed(got), (qRed(above) * as + qRed(below) * ad * (1 - as)) / a, 2.5);
+    EXPECT_NEAR(qGreen(got), (qGreen(above) * as + qGreen(below) * ad * (1 - as)) / a, 2.5);
+    EXPECT_EQ(img::pixelAt(group->leftImage, 0, 0), 0u);
+}
+
 TEST_F(PsdImport, PsdFirstThenPhotoAsksNoPairQuestion)
 {
     QImage photo(20, 10, QImage::Format_ARGB32);
@@ -150,8 +220,9 @@ TEST_F(PsdImport, DepthLayerBecomesItsSiblingsMap)
     const Layer* face = doc.firstLayer->firstChild;
     const DepthMap& map = face->depthMap;
     ASSERT_FALSE(map.isNull());
-    EXPECT_EQ(map.near, psddepth::kNear);
-    EXPECT_EQ(map.far, psddepth::kFar);
+    // Black stays at the layer's own depth, white comes 10 nearer.
+    EXPECT_EQ(map.near, -10);
+    EXPECT_EQ(map.far, 0);
     ASSERT_EQ(map.picture.size(), QSize(200, 200));
     ASSERT_EQ(map.picture.format(), QImage::Format_Grayscale8);
     // Laid where the depth layer lies on the canvas: its columns 150 … 249

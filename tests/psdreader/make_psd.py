@@ -121,7 +121,7 @@ def luni(name):
 
 class Layer:
     def __init__(self, name, left, top, width, height, unicode_name=None, channels=None,
-                 compression=RLE, mask=None, blocks=b''):
+                 compression=RLE, mask=None, blocks=b'', opacity=255, hidden=False):
         self.name, self.unicode_name = name, unicode_name
         self.left, self.top, self.width, self.height = left, top, width, height
         self.channels = channels or {}  # id -> plane bytes
@@ -129,6 +129,8 @@ class Layer:
         self.mask = mask  # dict left, top, width, height, default, disabled, plane
         self.blocks = blocks
         self.encode_depth = None  # samples written at another depth than the file's
+        self.opacity, self.hidden = opacity, hidden
+        self.rect = None  # (top, left, bottom, right) as stored, when not from the size
 
 
 def layer_info(layers, depth, psb, merged_alpha):
@@ -138,25 +140,38 @@ def layer_info(layers, depth, psb, merged_alpha):
         chans = []
         for cid, plane in layer.channels.items():
             w, h = layer.width, layer.height
-            if cid in (-2, -3):
-                m = layer.mask.get('real', layer.mask)
-                w, h = m['width'], m['height']
-            chans.append((cid, encode_plane(plane, w, h, layer.encode_depth or depth, layer.compression, psb)))
-        rec = struct.pack('>iiiiH', layer.top, layer.left, layer.top + layer.height,
-                          layer.left + layer.width, len(chans))
+            real = layer.mask.get('real') if layer.mask else None
+            if cid == -3 or (cid == -2 and real and -3 not in layer.channels):
+                # The pixel mask beside a vector mask has the real rectangle
+                # (in -2 from writers that leave -3 out).
+                w, h = real['width'], real['height']
+            elif cid == -2:  # the first mask rectangle
+                w, h = layer.mask['width'], layer.mask['height']
+            enc = getattr(layer, 'encoded', {}).get(cid)  # bytes written as given
+            chans.append((cid, enc if enc is not None else
+                          encode_plane(plane, w, h, layer.encode_depth or depth, layer.compression, psb)))
+        top, left, bottom, right = layer.rect or (layer.top, layer.left, layer.top + layer.height,
+                                                  layer.left + layer.width)
+        rec = struct.pack('>iiiiH', top, left, bottom, right, len(chans))
         for cid, enc in chans:
             rec += struct.pack('>h', cid) + struct.pack(length_fmt, len(enc))
-        rec += b'8BIMnorm' + struct.pack('>BBBB', 255, 0, 0, 0)
+        rec += b'8BIMnorm' + struct.pack('>BBBB', layer.opacity, 0, 2 if layer.hidden else 0, 0)
         if layer.mask:
             m = layer.mask
+            params = m.get('parameters')  # (density, feather) of the user mask
+            flags = (2 if m.get('disabled') else 0) | (0x10 if params else 0)
             mask = struct.pack('>iiiiBB', m['top'], m['left'], m['top'] + m['height'],
-                               m['left'] + m['width'], m['default'], 2 if m.get('disabled') else 0)
-            if 'real' in m:  # the pixel mask beside a vector mask
+                               m['left'] + m['width'], m['default'], flags)
+            if 'real' in m:  # the pixel mask beside a vector mask, before the parameters
                 r = m['real']
-                mask += struct.pack('>BBiiii', 0, r['default'], r['top'], r['left'], r['top'] + r['height'],
-                                    r['left'] + r['width'])
-            else:
+                mask += struct.pack('>BBiiii', r.get('flags', 0), r['default'], r['top'], r['left'],
+                                    r['top'] + r['height'], r['left'] + r['width'])
+            if params:
+                mask += struct.pack('>BBd', 3, params[0], params[1])
+            if 'real' not in m and not params:
                 mask += b'\0\0'
+            while len(mask) % 4:
+                mask += b'\0'
         else:
             mask = b''
         extra = struct.pack('>I', len(mask)) + mask + struct.pack('>I', 0) + pascal(layer.name, 4)
@@ -189,7 +204,11 @@ def merged_data(planes, width, height, depth, compression, psb):
 
 
 def write_psd(path, width, height, depth, mode, merged, layers, caption=None, psb=False,
-              merged_compression=RLE, merged_alpha=False, lr16=False, palette=None, mode_data=None):
+              merged_compression=RLE, merged_alpha=False, lr16=False, palette=None, mode_data=None,
+              section_blocks=b'', resources=b'', cut_merged=None):
+    """section_blocks follow the layer info (e.g. Mt16); resources are more
+    image resources (8BIM records); cut_merged keeps only that many bytes of
+    the merged image data."""
     out = b'8BPS' + struct.pack('>H', 2 if psb else 1) + b'\0' * 6
     out += struct.pack('>HIIHH', len(merged), height, width, depth, mode)
     cmd = palette or mode_data or b''
@@ -201,6 +220,7 @@ def write_psd(path, width, height, depth, mode, merged, layers, caption=None, ps
         if len(text) % 2:
             res += b'\0'
     res += b'8BIM' + struct.pack('>H', 1005) + b'\0\0' + struct.pack('>I', 16) + b'\0' * 16
+    res += resources
     out += struct.pack('>I', len(res)) + res
     length_fmt = '>Q' if psb else '>I'
     info = layer_info(layers, depth, psb, merged_alpha) if layers else b''
@@ -209,10 +229,17 @@ def write_psd(path, width, height, depth, mode, merged, layers, caption=None, ps
         section = struct.pack(length_fmt, 0) + struct.pack('>I', 0) + block(key, info, psb)
     else:
         section = struct.pack(length_fmt, len(info)) + info + struct.pack('>I', 0)
+    section += section_blocks
     out += struct.pack(length_fmt, len(section)) + section
-    out += merged_data(merged, width, height, depth, merged_compression, psb)
+    data = merged_data(merged, width, height, depth, merged_compression, psb)
+    out += data if cut_merged is None else data[:cut_merged]
     with open(path, 'wb') as f:
         f.write(out)
+
+
+def resource(rid, data):
+    out = b'8BIM' + struct.pack('>H', rid) + b'\0\0' + struct.pack('>I', len(data)) + data
+    return out + (b'\0' if len(data) % 2 else b'')
 
 
 def rgb_layer(name, left, top, w, h, depth, seed, compression, **kw):
@@ -362,18 +389,26 @@ def solid_color(r, g, b):
     return block(b'SoCo', struct.pack('>I', 16) + descriptor(b'null', [(b'Clr ', b'Objc', rgb_color(r, g, b))]))
 
 
-def vector_mask(points, width, height, flags=0, key=b'vmsk'):
-    """A closed path in a vmsk block. points are anchors (x, y in pixels), or
-    (before, anchor, after) triples of them for curves."""
+def vector_paths(subpaths, width, height, flags=0, key=b'vmsk', initial=0):
+    """A vmsk block of subpaths, each (operation, points): operation -1 joins
+    the subpath before, 0 exclude, 1 union, 2 subtract, 3 intersect. points
+    are anchors (x, y in pixels), or (before, anchor, after) triples of them
+    for curves. initial is the initial fill rule record's value."""
     def fixed(v, size):
         return struct.pack('>i', int(round(v / size * (1 << 24))))
     rec = struct.pack('>H', 6) + b'\0' * 24  # path fill rule
-    rec += struct.pack('>H', 8) + b'\0' * 24  # initial fill rule
-    rec += struct.pack('>HH', 0, len(points)) + b'\0' * 22  # closed subpath
-    for p in points:
-        knot = p if isinstance(p[0], tuple) else (p, p, p)
-        rec += struct.pack('>H', 1) + b''.join(fixed(y, height) + fixed(x, width) for x, y in knot)
+    rec += struct.pack('>HH', 8, initial) + b'\0' * 22  # initial fill rule
+    for op, points in subpaths:
+        rec += struct.pack('>HHhH', 0, len(points), op, 1) + b'\0' * 18  # closed subpath
+        for p in points:
+            knot = p if isinstance(p[0], tuple) else (p, p, p)
+            rec += struct.pack('>H', 1) + b''.join(fixed(y, height) + fixed(x, width) for x, y in knot)
     return block(key, struct.pack('>II', 3, flags) + rec)
+
+
+def vector_mask(points, width, height, flags=0, key=b'vmsk'):
+    """One closed path, its operation field left 0 as older writers do."""
+    return vector_paths([(0, points)], width, height, flags, key)
 
 
 def filled_layer(name, left, top, w, h, rgb, alpha, blocks):
@@ -580,6 +615,201 @@ def short_layer(path):
     bad.encode_depth = 8  # the right row count, half the samples
     after = rgb_layer('after', 3, 2, 5, 5, 16, 3, RLE)
     write_psd(path, 20, 10, 16, RGB, merged_planes(3, 20, 10, 16), [good, bad, after], lr16=True)
+
+
+def gradient_fill(kind, angle, colors, opacities, scale=100.0):
+    """A GdFl block: colors are (location 0..4096, (r, g, b)), opacities
+    (location, percent)."""
+    def unit(u, v):
+        return u + struct.pack('>d', v)
+    stops = b''.join(b'Objc' + descriptor(b'Clrt', [(b'Clr ', b'Objc', rgb_color(*rgb)),
+                                                    (b'Lctn', b'long', struct.pack('>i', at)),
+                                                    (b'Mdpn', b'long', struct.pack('>i', 50))])
+                     for at, rgb in colors)
+    trns = b''.join(b'Objc' + descriptor(b'TrnS', [(b'Opct', b'UntF', unit(b'#Prc', o)),
+                                                   (b'Lctn', b'long', struct.pack('>i', at)),
+                                                   (b'Mdpn', b'long', struct.pack('>i', 50))])
+                    for at, o in opacities)
+    grad = descriptor(b'Grdn', [(b'GrdF', b'enum', struct.pack('>I', 0) + b'GrdF' + struct.pack('>I', 0) + b'CstS'),
+                                (b'Clrs', b'VlLs', struct.pack('>I', len(colors)) + stops),
+                                (b'Trns', b'VlLs', struct.pack('>I', len(opacities)) + trns)])
+    desc = descriptor(b'null', [(b'Angl', b'UntF', unit(b'#Ang', angle)),
+                                (b'Type', b'enum', struct.pack('>I', 0) + b'GrdT' + struct.pack('>I', 0) + kind),
+                                (b'Scl ', b'UntF', unit(b'#Prc', scale)),
+                                (b'Grad', b'Objc', grad)])
+    return block(b'GdFl', struct.pack('>I', 16) + desc)
+
+
+@fixture
+def deep_fills(path):
+    """A 16-bit document whose fill layers store no pixels (empty, inverted
+    rectangles): a solid colour clipped by a triangle, a linear gradient with
+    opacity stops, a radial one."""
+    w, h = 24, 16
+
+    def unstored(name, blocks):
+        layer = Layer(name, 0, 0, 0, 0, channels={}, blocks=blocks)
+        layer.rect = (0, 0, -1, 0)
+        return layer
+    layers = [
+        unstored('solid', solid_color(200, 40, 90) + vector_mask(VECTOR_TRIANGLE, w, h)),
+        unstored('linear', gradient_fill(b'Lnr ', 30.0, [(0, (255, 0, 0)), (4096, (0, 0, 255))],
+                                         [(0, 100.0), (2048, 40.0), (4096, 100.0)])),
+        unstored('radial', gradient_fill(b'Rdl ', 0.0, [(0, (255, 255, 255)), (1024, (250, 200, 0)), (4096, (0, 80, 0))],
+                                         [(0, 100.0)], scale=80.0)),
+    ]
+    write_psd(path, w, h, 16, RGB, merged_planes(3, w, h, 16), layers, lr16=True)
+
+
+def opaque_layer(name, blocks, left=2, top=1, w=16, h=14):
+    n = w * h
+    return Layer(name, left, top, w, h, compression=RLE, blocks=blocks,
+                 channels={0: bytes([200]) * n, 1: bytes([100]) * n, 2: bytes([50]) * n, -1: bytes([255]) * n})
+
+
+@fixture
+def vector_operations(path):
+    """Subpaths meeting by their operations, as Photoshop's shape tools
+    combine them, and an initial fill rule of 1 that is no inversion."""
+    w, h = 20, 16
+    left, right = circle(8.0, 8.0, 4.5), circle(12.0, 8.0, 4.5)
+    square = [(3, 2), (17, 2), (17, 14), (3, 14)]
+    layers = [
+        opaque_layer('union', vector_paths([(1, left), (1, right)], w, h)),
+        opaque_layer('subtract', vector_paths([(1, square), (2, circle(10.0, 8.0, 4.0))], w, h)),
+        opaque_layer('intersect', vector_paths([(1, square), (3, circle(10.0, 3.0, 5.0))], w, h)),
+        opaque_layer('exclude', vector_paths([(1, left), (0, right)], w, h)),
+        opaque_layer('one shape', vector_paths([(1, left), (-1, right)], w, h)),
+        opaque_layer('initial fill', vector_paths([(1, circle(10.0, 8.0, 5.0))], w, h, initial=1)),
+    ]
+    write_psd(path, w, h, 8, RGB, merged_planes(3, w, h, 8), layers)
+
+
+@fixture
+def mask_parameters(path):
+    """A vector mask and a pixel mask on one layer, the record holding mask
+    parameters (density, feather) after the real rectangle; channel -2 (the
+    vector mask as pixels) has the first rectangle, -3 the real one."""
+    w, h = 20, 16
+    layer = rgb_layer('both masks', 2, 2, 12, 10, 8, 5, RLE,
+                      blocks=vector_mask([(0, 0), (20, 0), (20, 16), (0, 16)], w, h),
+                      mask=dict(left=1, top=1, width=18, height=14, default=0, parameters=(200, 1.5),
+                                real=dict(left=4, top=3, width=6, height=5, default=0)))
+    layer.channels[-1] = bytes([255]) * 120
+    layer.channels[-2] = bytes([255]) * (18 * 14)
+    layer.channels[-3] = bytes(x * 40 for y in range(5) for x in range(6))
+    plain = rgb_layer('pixel mask only', 0, 0, 10, 8, 8, 6, RLE,
+                      mask=dict(left=2, top=1, width=5, height=4, default=0, parameters=(128, 0.0)))
+    plain.channels[-1] = bytes([255]) * 80
+    plain.channels[-2] = bytes((x * 50) & 0xFF for y in range(4) for x in range(5))
+    write_psd(path, w, h, 8, RGB, merged_planes(3, w, h, 8), [layer, plain])
+
+
+@fixture
+def merged_alpha16(path):
+    """A 16-bit document with transparency: its layers in Lr16 with a
+    positive count, and an Mt16 block that says the merged image's extra
+    channel is its transparency."""
+    layers = [rgb_layer('deep', 1, 1, 8, 6, 16, 3, RLE)]
+    write_psd(path, 14, 10, 16, RGB, matted_planes(3, 14, 10, 16), layers, lr16=True,
+              section_blocks=block(b'Mt16', b''))
+
+
+@fixture
+def extra_alpha(path):
+    """A third-party file: positive layer count, one unnamed extra channel
+    that is the merged image's transparency."""
+    layers = [rgb_layer('only', 2, 1, 8, 6, 8, 4, RLE)]
+    write_psd(path, 14, 10, 8, RGB, matted_planes(3, 14, 10, 8), layers)
+
+
+@fixture
+def empty_fill(path):
+    """An empty fill layer whose rectangle is stored inverted (top 0,
+    bottom -1) between two pixel layers; a pattern, which is not drawn."""
+    empty = Layer('empty fill', 0, 0, 0, 0, channels={},
+                  blocks=block(b'PtFl', struct.pack('>I', 16) + descriptor(b'null', [])))
+    empty.rect = (0, 0, -1, 0)
+    layers = [rgb_layer('below', 1, 1, 6, 5, 8, 1, RLE), empty, rgb_layer('above', 3, 2, 5, 4, 8, 2, RLE)]
+    write_psd(path, 12, 9, 8, RGB, merged_planes(3, 12, 9, 8), layers)
+
+
+@fixture
+def merged_cut(path):
+    """Every layer whole, the merged image cut short after 40 bytes."""
+    layers = [rgb_layer('first', 1, 1, 6, 5, 8, 1, RLE), rgb_layer('second', 3, 2, 5, 4, 8, 2, ZIP)]
+    write_psd(path, 30, 20, 8, RGB, merged_planes(3, 30, 20, 8), layers, cut_merged=40)
+
+
+@fixture
+def nested_groups(path):
+    """Group 'outer' (half opaque) holds 'a' and the hidden group 'inner',
+    which holds 'b'; 'hidden top' is hidden; 'faint' has fill opacity 51."""
+    faint = rgb_layer('faint', 0, 0, 4, 4, 8, 5, RLE, blocks=block(b'iOpa', bytes([51, 0, 0, 0])))
+    layers = [
+        Layer('</Layer group>', 0, 0, 0, 0, channels={}, blocks=section_divider(3)),
+        Layer('</Layer group>', 0, 0, 0, 0, channels={}, blocks=section_divider(3)),
+        rgb_layer('b', 2, 2, 5, 4, 8, 1, RLE),
+        Layer('inner', 0, 0, 0, 0, channels={}, blocks=section_divider(1), hidden=True),
+        rgb_layer('a', 1, 1, 6, 5, 8, 2, RLE, opacity=200),
+        Layer('outer', 0, 0, 0, 0, channels={}, blocks=section_divider(2), opacity=128),
+        rgb_layer('hidden top', 4, 3, 5, 5, 8, 3, RLE, hidden=True),
+        faint,
+    ]
+    write_psd(path, 12, 9, 8, RGB, merged_planes(3, 12, 9, 8), layers)
+
+
+def empty_layer_bomb(path, side):
+    """An 8 x 8 document whose one layer claims side x side pixels with a
+    few bytes of zlib data per channel: a file of about 200 bytes."""
+    stream = zlib.compress(b'\0' * 64)
+    layer = Layer('bomb', 0, 0, side, side, compression=ZIP,
+                  channels={c: b'' for c in (0, 1, 2, -1)})
+    layer.encoded = {c: struct.pack('>H', ZIP) + stream for c in layer.channels}
+    write_psd(path, 8, 8, 8, RGB, merged_planes(3, 8, 8, 8), [layer], merged_compression=RLE)
+
+
+@fixture
+def huge_empty_layer(path):
+    empty_layer_bomb(path, 46000)
+
+
+@fixture
+def big_empty_layer(path):
+    empty_layer_bomb(path, 23000)
+
+
+GHOSTSCRIPT_ICC = '/usr/share/color/icc/ghostscript/'
+
+
+def profiled(path, mode, channels, profile, depth=8):
+    """A document with an embedded ICC profile (image resource 1039), taken
+    from Debian's ghostscript package at run time; not written without it."""
+    try:
+        with open(GHOSTSCRIPT_ICC + profile, 'rb') as f:
+            icc = f.read()
+    except OSError:
+        return
+    chans = {c: pattern(9, 7, depth, 20 + c) for c in range(channels)}
+    chans[-1] = alpha_pattern(9, 7, depth)
+    layer = Layer('profiled', 1, 1, 9, 7, channels=chans, compression=RLE)
+    write_psd(path, 12, 10, depth, mode, merged_planes(channels, 12, 10, depth, seed=7), [layer],
+              resources=resource(1039, icc), lr16=depth != 8)
+
+
+@fixture
+def rgb_adobe(path):
+    profiled(path, RGB, 3, 'a98.icc')
+
+
+@fixture
+def cmyk_profiled16(path):
+    profiled(path, CMYK, 4, 'ps_cmyk.icc', depth=16)
+
+
+@fixture
+def gray_profiled(path):
+    profiled(path, GRAY, 1, 'default_gray.icc')
 
 
 def main():

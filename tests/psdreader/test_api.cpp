@@ -124,7 +124,6 @@ TEST_F(Api, OpenFailures)
         {"1 bit per channel in RGB", patched(22, 1), LAMELO_ERR_HEADER},
         {"bitmap at 8 bits", patched(24, 0), LAMELO_ERR_HEADER},
         {"unknown colour mode", patched(24, 5), LAMELO_ERR_HEADER},
-        {"float samples the merged image lacks", patched(22, 32), LAMELO_ERR_IMAGE_DATA},
         {"header only", cut(26), LAMELO_ERR_COLOR_MODE_DATA},
         {"colour mode data past the end", patched32(s.colorModeData, 0x7FFFFFFF), LAMELO_ERR_COLOR_MODE_DATA},
         {"cut in the resources", cut(s.imageResources + 6), LAMELO_ERR_IMAGE_RESOURCES},
@@ -133,9 +132,6 @@ TEST_F(Api, OpenFailures)
         {"cut in the layer records", cut(s.layerAndMask + 40), LAMELO_ERR_LAYER_INFO},
         {"cut in the layer pixels", cut(s.imageData - 30), LAMELO_ERR_LAYER_INFO},
         {"layer count beyond the data", patched(s.layerAndMask + 8, 30000), LAMELO_ERR_LAYER_INFO},
-        {"no image data", cut(s.imageData), LAMELO_ERR_IMAGE_DATA},
-        {"cut in the merged image", cut(layered.size() - 10), LAMELO_ERR_IMAGE_DATA},
-        {"unknown merged compression", patched(s.imageData, 7), LAMELO_ERR_IMAGE_DATA},
     };
     ASSERT_EQ(OpenPsd(kLayers.c_str()), LAMELO_OK);
     for (const Case& c : cases) {
@@ -149,14 +145,50 @@ TEST_F(Api, OpenFailures)
     EXPECT_EQ(OpenPsd(nullptr), LAMELO_ERR_CANNOT_OPEN);
 }
 
-TEST_F(Api, DamagedRleRowsCostTheMergedImageTheFileButALayerOnlyItsPixels)
+TEST_F(Api, DamageCostsOnlyTheDamagedPart)
 {
     std::vector<uint8_t> b = readFile(kLayers);
     const Sections s = findSections(b);
-    // The merged image is RLE: its first row count, doubled, overruns the row.
-    std::vector<uint8_t> merged = b;
-    writeBe16(merged, s.imageData + 2, uint16_t((merged[s.imageData + 2] << 8 | merged[s.imageData + 3]) * 2));
-    EXPECT_LT(OpenPsd(file("merged.psd", merged).c_str()), 0);
+    const LameloFile whole = readWithLamelo(kLayers);
+    ASSERT_EQ(whole.status, LAMELO_OK);
+    ASSERT_EQ(whole.layers.size(), 4u);
+
+    // A merged image that is missing, cut short, of an unknown compression or
+    // with damaged rows: reported missing, every layer still read.
+    std::vector<uint8_t> rows = b; // the first row count, doubled, overruns the row
+    writeBe16(rows, s.imageData + 2, uint16_t((rows[s.imageData + 2] << 8 | rows[s.imageData + 3]) * 2));
+    std::vector<uint8_t> compression = b;
+    writeBe16(compression, s.imageData, 7);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } merged[] = {
+        {"no image data", std::vector<uint8_t>(b.begin(), b.begin() + long(s.imageData))},
+        {"cut in the merged image", std::vector<uint8_t>(b.begin(), b.end() - 10)},
+        {"unknown merged compression", compression},
+        {"damaged merged rows", rows},
+    };
+    for (const auto& c : merged) {
+        SCOPED_TRACE(c.what);
+        const std::string path = file("merged.psd", c.bytes);
+        ASSERT_EQ(OpenPsd(path.c_str()), LAMELO_OK);
+        EXPECT_EQ(HasPsdImage(), 0);
+        std::vector<unsigned char> px(64 * 48 * 4, 0xAB);
+        EXPECT_EQ(GetPsdImage(px.data(), int32_t(px.size())), 0);
+        EXPECT_EQ(px[0], 0xAB);
+        const LameloFile f = readWithLamelo(path);
+        ASSERT_EQ(f.layers.size(), whole.layers.size());
+        for (size_t i = 0; i < whole.layers.size(); ++i)
+            EXPECT_EQ(f.layers[i].bgra, whole.layers[i].bgra) << i;
+    }
+    ASSERT_EQ(OpenPsd(kLayers.c_str()), LAMELO_OK);
+    EXPECT_EQ(HasPsdImage(), 1);
+    // Without layers the damaged merged image is all there is: refused.
+    std::vector<uint8_t> flat = flatPsd(8, 8);
+    flat.resize(flat.size() - 10);
+    EXPECT_EQ(OpenPsd(file("flat.psd", flat).c_str()), LAMELO_ERR_IMAGE_DATA);
+    EXPECT_EQ(HasPsdImage(), 0);
+
     // A run in the first layer's first row made longer than the row.
     std::vector<uint8_t> layer = b;
     const size_t records = s.layerAndMask + 4 + 4 + 2;
@@ -173,7 +205,6 @@ TEST_F(Api, DamagedRleRowsCostTheMergedImageTheFileButALayerOnlyItsPixels)
     const size_t firstRow = channelData + 2 + 20 * 2; // Sky is 20 rows high
     layer[firstRow] = 0x7F;                          // a 128-byte literal in a 64-byte row
     const LameloFile damaged = readWithLamelo(file("layer.psd", layer));
-    const LameloFile whole = readWithLamelo(kLayers);
     ASSERT_EQ(damaged.status, LAMELO_OK);
     ASSERT_EQ(damaged.layers.size(), whole.layers.size());
     EXPECT_FALSE(damaged.layers[0].hasPixels);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <zlib.h>
 
 namespace {
@@ -28,18 +29,6 @@ protected:
     }
     std::string dir_;
 };
-
-void append16(std::vector<uint8_t>& b, uint16_t v)
-{
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-
-void append32(std::vector<uint8_t>& b, uint32_t v)
-{
-    append16(b, uint16_t(v >> 16));
-    append16(b, uint16_t(v));
-}
 
 // A header for the given size, empty colour mode data and resources.
 std::vector<uint8_t> start(uint32_t width, uint32_t height, bool large = false)
@@ -132,8 +121,8 @@ TEST_F(Hostile, LayerFieldsBeyondTheSection)
              header(r, 0, 0, 4, 4, 57, 2);
              append32(r, 0);
          })},
-        {"inverted rectangle", layered([&](auto& r) {
-             header(r, 10, 0, 0, 4, 0, 0);
+        {"rectangle inverted beyond any document", layered([&](auto& r) {
+             header(r, 0, INT32_MAX, 4, INT32_MIN, 0, 0);
              append32(r, 12);
              append32(r, 0);
              append32(r, 0);
@@ -177,21 +166,33 @@ TEST_F(Hostile, LayerFieldsBeyondTheSection)
     }
 }
 
-// Inputs that once crashed the reader under the fuzzer. Each must now open
-// with a status and, when it opens, be readable to the end.
+// Inputs that once crashed the reader under the fuzzer. Each opens with the
+// status written down for it and, when it opens, reads to the end.
 TEST(Crashers, OpenAndReadEverything)
 {
     const std::filesystem::path dir = std::filesystem::path(VEMO_TEST_DATA) / "psd" / "crashers";
-    if (!std::filesystem::exists(dir))
-        GTEST_SKIP() << "no crashers kept";
+    struct Expected {
+        int32_t status;
+        size_t layersWithPixels;
+    };
+    const std::map<std::string, Expected> expected = {
+        {"ub-empty-scratch-row.psd", {LAMELO_OK, 1}},
+    };
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        SCOPED_TRACE(entry.path().filename().string());
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const auto it = expected.find(name);
+        ASSERT_NE(it, expected.end()) << "a new crasher needs its expected status here";
         const LameloFile f = readWithLamelo(entry.path().string());
-        EXPECT_LE(f.status, 0);
+        EXPECT_EQ(f.status, it->second.status);
+        size_t withPixels = 0;
+        for (const LameloLayer& l : f.layers)
+            withPixels += l.hasPixels ? 1 : 0;
+        EXPECT_EQ(withPixels, it->second.layersWithPixels);
         ++files;
     }
-    EXPECT_GT(files, 0);
+    EXPECT_EQ(files, int(expected.size()));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace stereo {
 
@@ -69,6 +70,52 @@ cv::Mat flipped(const cv::Mat& m)
     cv::Mat out;
     cv::flip(m, out, 1);
     return out;
+}
+
+} // namespace
+
+cv::Mat unknownIn(const cv::Mat& d)
+{
+    // Not d != d: OpenCV compares an array with itself as equal, NaN too.
+    cv::Mat out(d.size(), CV_8U);
+    for (int y = 0; y < d.rows; ++y)
+        for (int x = 0; x < d.cols; ++x)
+            out.at<uchar>(y, x) = std::isnan(d.at<float>(y, x)) ? 255 : 0;
+    return out;
+}
+
+namespace {
+
+// Filled values settled in two dimensions: each filled pixel takes the
+// median of the values around it whose photograph colour is close to its
+// own, so a fill follows the photograph's regions up and down as well as
+// along the row, and one odd row does not leave a streak.
+void settleAlongRegions(cv::Mat& d, const cv::Mat& unknown, const cv::Mat& guide)
+{
+    constexpr int kRadius = 3;
+    constexpr int kColourStep = 30;   // summed over B, G and R
+    const cv::Mat before = d.clone();
+    std::vector<float> values;
+    for (int y = 0; y < d.rows; ++y) {
+        const uchar* filled = unknown.ptr<uchar>(y);
+        for (int x = 0; x < d.cols; ++x) {
+            if (!filled[x])
+                continue;
+            const cv::Vec3b c = guide.at<cv::Vec3b>(y, x);
+            values.clear();
+            for (int v = std::max(0, y - kRadius); v <= std::min(d.rows - 1, y + kRadius); ++v) {
+                const cv::Vec3b* g = guide.ptr<cv::Vec3b>(v);
+                const float* b = before.ptr<float>(v);
+                for (int u = std::max(0, x - kRadius); u <= std::min(d.cols - 1, x + kRadius); ++u) {
+                    const int diff = std::abs(g[u][0] - c[0]) + std::abs(g[u][1] - c[1]) + std::abs(g[u][2] - c[2]);
+                    if (diff <= kColourStep)
+                        values.push_back(b[u]);
+                }
+            }
+            std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
+            d.at<float>(y, x) = values[values.size() / 2];
+        }
+    }
 }
 
 } // namespace
@@ -163,8 +210,9 @@ cv::Mat consistentDisparity(const cv::Mat& left, const cv::Mat& right, Disparity
     return d;
 }
 
-size_t fillFromBackground(cv::Mat& d)
+size_t fillFromBackground(cv::Mat& d, const cv::Mat& guide)
 {
+    const cv::Mat unknown = unknownIn(d);
     const size_t known = fillRowsFromBackground(d);
     if (known == 0)
         return 0;
@@ -179,6 +227,7 @@ size_t fillFromBackground(cv::Mat& d)
     for (int y = d.rows - 1; y >= 0; --y)
         if (std::isnan(d.at<float>(y, 0)) && y + 1 < d.rows)
             d.row(y + 1).copyTo(d.row(y));
+    settleAlongRegions(d, unknown, guide);
     return known;
 }
 

@@ -27,13 +27,18 @@ cv::Mat consistentDisparity(const cv::Mat& left, const cv::Mat& right, Disparity
 
 // Every pixel of d given a value: where it has none, the farther of its
 // row's nearest known neighbours (what an occlusion hides is background,
-// and a pixel off the other picture's side continues what lies beside it).
+// and a pixel off the other picture's side continues what lies beside it),
+// then settled over the rows around it within the region of `guide` (the
+// left picture, 8-bit BGR) it belongs to.
 // Smoothing the result along the left photograph's edges (a guided global
 // smoother, with and without confidence weights) was measured and left
 // out: on pairs with known disparity it moved depth edges and doubled the
 // share of bad pixels. Returns how many pixels were known (0: d is left
 // unknown).
-size_t fillFromBackground(cv::Mat& d);
+size_t fillFromBackground(cv::Mat& d, const cv::Mat& guide);
+
+// 255 where d (CV_32F) is NaN, else 0.
+cv::Mat unknownIn(const cv::Mat& d);
 
 // Each unknown run of a row takes the smaller (farther) of the known
 // values beside it; rows with none stay unknown. Returns how many pixels

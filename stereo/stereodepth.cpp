@@ -119,7 +119,7 @@ PairDepth depthFromPair(const QImage& left, const QImage& right, double rectWidt
             return refuse(Refusal::Cancelled, kNoMatch);
         // Too few pixels both directions agree on: a plain or repetitive
         // picture, nothing to build a map on.
-        if (fillFromBackground(d) < d.total() * kMinKnownShare)
+        if (fillFromBackground(d, l) < d.total() * kMinKnownShare)
             return refuse(Refusal::NoMatch, kNoMatch);
         if (!report(0.95))
             return refuse(Refusal::Cancelled, kNoMatch);

@@ -72,7 +72,7 @@ double synthesisPsnr(const Case& c, const cv::Mat& disparity)
 {
     cv::Mat d = disparity.clone();
     stereo::fillRowsFromBackground(d);
-    d.setTo(0, d != d);
+    d.setTo(0, stereo::unknownIn(d));
     const DepthMap map = stereo::mapOfDisparity(d, -1.0);
     const int w = c.left.width();
     const double ppd = mapwarp::pixelsPerDepth(kCanvas, 1, 1, w, w);
@@ -143,7 +143,7 @@ std::pair<Figures, Figures> run(const Case& c)
                                       : disparityOf(ours.map, c.truth.size());
 
     double lo = 0, hi = 0;
-    cv::minMaxLoc(c.truth, &lo, &hi, nullptr, nullptr, c.truth == c.truth);
+    cv::minMaxLoc(c.truth, &lo, &hi, nullptr, nullptr, ~stereo::unknownIn(c.truth));
     const cv::Size size(c.left.width(), c.left.height());
     const cv::Mat l = stereo::bgrAt(c.left, size), r = stereo::bgrAt(c.right, size);
     t0 = now();

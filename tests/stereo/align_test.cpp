@@ -48,17 +48,24 @@ QImage scene()
 
 cv::Mat wrap(const QImage& image) { return cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()), size_t(image.bytesPerLine())); }
 
-// The left scene seen by a right camera moved sideways, turned by
-// degrees and shifted down by pixels.
-QImage rightOf(const QImage& left, double degrees, double down)
+// The right camera's view of the left scene turned, scaled and lowered
+// about the picture's centre, and the scene `disparity` further left.
+QImage cameraView(const QImage& left, double degrees, double scale, double down, double disparity)
 {
-    cv::Mat m = cv::getRotationMatrix2D(cv::Point2f((kW - 1) * 0.5f, (kH - 1) * 0.5f), degrees, 1.0);
-    m.at<double>(0, 2) -= kDisparity;
+    cv::Mat m = cv::getRotationMatrix2D(cv::Point2f((kW - 1) * 0.5f, (kH - 1) * 0.5f), degrees, scale);
+    m.at<double>(0, 2) -= disparity;
     m.at<double>(1, 2) += down;
     QImage out(left.size(), QImage::Format_ARGB32);
     cv::Mat dst = wrap(out);
     cv::warpAffine(wrap(left), dst, m, dst.size(), cv::INTER_CUBIC, cv::BORDER_REFLECT);
     return out;
+}
+
+// The left scene seen by a right camera moved sideways, turned by
+// degrees and shifted down by pixels.
+QImage rightOf(const QImage& left, double degrees, double down)
+{
+    return cameraView(left, degrees, 1.0, down, kDisparity);
 }
 
 cv::Mat greyPatch(const QImage& image, const cv::Rect& r)
@@ -110,19 +117,6 @@ TEST(PairAlignment, TurnedAndLoweredRightImageComesBackOntoTheRows)
         // Depth stays: every patch still sees the disparity.
         EXPECT_NEAR(std::abs(after[i].x), kDisparity, 1.5) << "patch " << i;
     }
-}
-
-// The right camera's view of the left scene turned, scaled and lowered
-// about the picture's centre, and the scene `disparity` further left.
-QImage cameraView(const QImage& left, double degrees, double scale, double down, double disparity)
-{
-    cv::Mat m = cv::getRotationMatrix2D(cv::Point2f((kW - 1) * 0.5f, (kH - 1) * 0.5f), degrees, scale);
-    m.at<double>(0, 2) -= disparity;
-    m.at<double>(1, 2) += down;
-    QImage out(left.size(), QImage::Format_ARGB32);
-    cv::Mat dst = wrap(out);
-    cv::warpAffine(wrap(left), dst, m, dst.size(), cv::INTER_CUBIC, cv::BORDER_REFLECT);
-    return out;
 }
 
 TEST(PairAlignment, LeavesAPairOnItsRowsAsItIs)

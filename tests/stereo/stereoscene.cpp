@@ -125,44 +125,55 @@ Pair render(const Scene& scene)
     return out;
 }
 
-Scene objects(const QString& name, int width, int height, double offset)
+namespace {
+
+// A scene laid out on a 640 × 480 picture with disparities for 640 pixels
+// across, scaled to the size asked for and moved by offset.
+Scene scaled(const QString& name, int width, int height, double offset, std::vector<Surface> layout)
 {
-    const double sx = width / 640.0, sy = height / 480.0, sd = width / 640.0;
-    auto box = [&](double x, double y, double w, double h) { return QRectF(x * sx, y * sy, w * sx, h * sy); };
+    const double sx = width / 640.0, sy = height / 480.0;
     Scene s;
     s.name = name;
     s.width = width;
     s.height = height;
-    s.surfaces = {
-        {offset, 0.01, 0.0, QRectF(), false, 3, 7 * sd},                        // back wall, slightly turned
-        {offset + 14 * sd, 0, 0, box(60, 60, 180, 150), false, 5, 5 * sd},     // boxes at three depths
-        {offset + 26 * sd, 0, 0, box(380, 90, 170, 200), false, 8, 9 * sd},
-        {offset + 40 * sd, -0.03, 0, box(200, 250, 220, 170), false, 11, 6 * sd},
-        {offset + 34 * sd, 0, 0, box(470, 300, 130, 120), true, 13, 4 * sd},   // a round thing
-        {offset + 46 * sd, 0, 0, box(330, 20, 4, 440), false, 17, 3 * sd},     // thin poles
-        {offset + 30 * sd, 0, 0, box(120, 230, 3, 240), false, 19, 3 * sd},
-        {offset + 20 * sd, 0, 0, box(20, 380, 260, 60), false, 23, 60 * sd},   // a plain bench
-    };
+    for (Surface& f : layout) {
+        f.disparity = offset + f.disparity * sx;
+        f.perY *= sx / sy;
+        f.box = QRectF(f.box.x() * sx, f.box.y() * sy, f.box.width() * sx, f.box.height() * sy);
+        f.grain *= sx;
+    }
+    s.surfaces = std::move(layout);
     return s;
+}
+
+} // namespace
+
+Scene objects(const QString& name, int width, int height, double offset)
+{
+    return scaled(name, width, height, offset,
+                  {
+                      {0, 0.01, 0.0, QRectF(), false, 3, 7},                        // back wall, slightly turned
+                      {14, 0, 0, QRectF(60, 60, 180, 150), false, 5, 5},           // boxes at three depths
+                      {26, 0, 0, QRectF(380, 90, 170, 200), false, 8, 9},
+                      {40, -0.03, 0, QRectF(200, 250, 220, 170), false, 11, 6},
+                      {34, 0, 0, QRectF(470, 300, 130, 120), true, 13, 4},         // a round thing
+                      {46, 0, 0, QRectF(330, 20, 4, 440), false, 17, 3},           // thin poles
+                      {30, 0, 0, QRectF(120, 230, 3, 240), false, 19, 3},
+                      {20, 0, 0, QRectF(20, 380, 260, 60), false, 23, 60},         // a plain bench
+                  });
 }
 
 Scene ground(const QString& name, int width, int height, double offset)
 {
-    const double sx = width / 640.0, sy = height / 480.0, sd = width / 640.0;
-    auto box = [&](double x, double y, double w, double h) { return QRectF(x * sx, y * sy, w * sx, h * sy); };
-    Scene s;
-    s.name = name;
-    s.width = width;
-    s.height = height;
-    s.surfaces = {
-        {offset - 20 * sd, 0, 0, QRectF(), false, 29, 12 * sd},                         // far hills
-        {offset + 2 * sd, 0, 0.09 * sd / sy, box(0, 200, 640, 280), false, 31, 5 * sd},  // the ground
-        {offset + 8 * sd, 0, 0, box(90, 120, 90, 220), false, 37, 5 * sd},               // standing things
-        {offset + 22 * sd, 0, 0, box(300, 160, 60, 280), true, 41, 4 * sd},
-        {offset + 30 * sd, 0.02, 0, box(430, 200, 150, 250), false, 43, 7 * sd},
-        {offset + 18 * sd, 0, 0, box(250, 60, 3, 330), false, 47, 3 * sd},
-    };
-    return s;
+    return scaled(name, width, height, offset,
+                  {
+                      {-20, 0, 0, QRectF(), false, 29, 12},                         // far hills
+                      {2, 0, 0.09, QRectF(0, 200, 640, 280), false, 31, 5},        // the ground
+                      {8, 0, 0, QRectF(90, 120, 90, 220), false, 37, 5},           // standing things
+                      {22, 0, 0, QRectF(300, 160, 60, 280), true, 41, 4},
+                      {30, 0.02, 0, QRectF(430, 200, 150, 250), false, 43, 7},
+                      {18, 0, 0, QRectF(250, 60, 3, 330), false, 47, 3},
+                  });
 }
 
 } // namespace scene

@@ -17,6 +17,10 @@ namespace {
 constexpr int kDetectSide = 1280;
 constexpr int kFeatures = 3000;
 constexpr double kRatio = 0.8;
+// The least contrast (grey levels) around a corner: low, so soft textures
+// (foliage in haze, cloth, plaster) give features too; the ratio, cross
+// and epipolar tests keep the set clean.
+constexpr int kCornerContrast = 6;
 // Epipolar distance allowed, in detection pixels.
 constexpr double kEpipolarPx = 1.5;
 // A real pair keeps a fair share of its candidates on one geometry.
@@ -29,7 +33,7 @@ Matches matchFeatures(const QImage& left, const QImage& right)
     Matches out;
     const double scale = std::min(1.0, double(kDetectSide) / std::max(left.width(), left.height()));
     const cv::Mat gl = greyAt(left, scaledSize(left, scale)), gr = greyAt(right, scaledSize(right, scale));
-    cv::Ptr<cv::ORB> orb = cv::ORB::create(kFeatures);
+    cv::Ptr<cv::ORB> orb = cv::ORB::create(kFeatures, 1.2f, 8, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, kCornerContrast);
     std::vector<cv::KeyPoint> kl, kr;
     cv::Mat dl, dr;
     orb->detectAndCompute(gl, cv::noArray(), kl, dl);

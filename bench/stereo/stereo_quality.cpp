@@ -9,7 +9,9 @@
 //                  the same drawing with the true disparity
 //   matches        share of feature matches the map puts within 3 px
 //   time           seconds (the machine may be shared: see the load)
-// Usage: bench_stereo_quality [DIR with aloeL.jpg aloeR.jpg aloeGT.png]
+// Usage: bench_stereo_quality [--six-megapixels] [DIR with aloeL.jpg aloeR.jpg aloeGT.png]
+// (--six-megapixels adds a 3000 × 2000 rendered pair, about 230 px deep,
+// for the time a camera-sized pair takes; rendering it takes a while.)
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -20,6 +22,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -44,8 +47,16 @@ struct Case {
 };
 
 struct Figures {
-    double bad2 = 0, bad4 = 0, mean = 0, psnrLoss = 0, matches = 0, seconds = 0;
+    double bad2 = 0, bad4 = 0, mean = 0, psnrLoss = 0, matches = 0, seconds = 0, cpuSeconds = 0;
 };
+
+// Processor time of every thread of the program: on a machine others load
+// too, it says what the work itself costs (over two cores, about half of it
+// is the wall time an idle machine would take).
+double cpu()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
 
 double now()
 {
@@ -93,10 +104,12 @@ double synthesisPsnr(const Case& c, const cv::Mat& disparity)
     return 10 * std::log10(255.0 * 255.0 / std::max(1e-9, sum / double(count)));
 }
 
-Figures measure(const Case& c, const cv::Mat& disparity, double seconds, const stereo::Matches& matches)
+Figures measure(const Case& c, const cv::Mat& disparity, double seconds, double cpuSeconds,
+                const stereo::Matches& matches)
 {
     Figures f;
     f.seconds = seconds;
+    f.cpuSeconds = cpuSeconds;
     size_t known = 0, bad2 = 0, bad4 = 0;
     double sum = 0;
     for (int y = 0; y < c.truth.rows; ++y)
@@ -129,16 +142,17 @@ Figures measure(const Case& c, const cv::Mat& disparity, double seconds, const s
 
 void print(const char* who, const Figures& f)
 {
-    std::printf("  %-6s bad-2 %5.1f %%  bad-4 %5.1f %%  mean %6.2f px  psnr-loss %5.2f dB  matches %5.1f %%  time %5.2f s\n",
-                who, f.bad2, f.bad4, f.mean, f.psnrLoss, f.matches, f.seconds);
+    std::printf("  %-6s bad-2 %5.1f %%  bad-4 %5.1f %%  mean %6.2f px  psnr-loss %5.2f dB  matches %5.1f %%  time %5.2f s"
+                " (cpu %5.2f s)\n",
+                who, f.bad2, f.bad4, f.mean, f.psnrLoss, f.matches, f.seconds, f.cpuSeconds);
 }
 
 std::pair<Figures, Figures> run(const Case& c)
 {
     const stereo::Matches matches = stereo::matchFeatures(c.left, c.right);
-    double t0 = now();
+    double t0 = now(), c0 = cpu();
     const stereo::PairDepth ours = stereo::depthFromPair(c.left, c.right, c.left.width(), kCanvas);
-    const double oursSeconds = now() - t0;
+    const double oursSeconds = now() - t0, oursCpu = cpu() - c0;
     cv::Mat oursD = ours.map.isNull() ? cv::Mat(c.truth.size(), CV_32F, cv::Scalar(NAN))
                                       : disparityOf(ours.map, c.truth.size());
 
@@ -147,8 +161,9 @@ std::pair<Figures, Figures> run(const Case& c)
     const cv::Size size(c.left.width(), c.left.height());
     const cv::Mat l = stereo::bgrAt(c.left, size), r = stereo::bgrAt(c.right, size);
     t0 = now();
+    c0 = cpu();
     cv::Mat sgbm = stereo::plainSemiGlobal(l, r, {int(std::floor(lo)), int(std::ceil(hi))});
-    const double sgbmSeconds = now() - t0;
+    const double sgbmSeconds = now() - t0, sgbmCpu = cpu() - c0;
     // Where it has no answer, the usual fill: the farther neighbour in the row.
     stereo::fillRowsFromBackground(sgbm);
 
@@ -157,7 +172,8 @@ std::pair<Figures, Figures> run(const Case& c)
                 ours.matchedSize.width(), ours.matchedSize.height(), ours.matches, ours.rowErrorPx);
     if (ours.map.isNull())
         std::printf("  ours refused: %s\n", qPrintable(ours.message));
-    const Figures a = measure(c, oursD, oursSeconds, matches), b = measure(c, sgbm, sgbmSeconds, matches);
+    const Figures a = measure(c, oursD, oursSeconds, oursCpu, matches),
+                  b = measure(c, sgbm, sgbmSeconds, sgbmCpu, matches);
     print("ours", a);
     print("sgbm", b);
     return {a, b};
@@ -190,9 +206,12 @@ bool aloe(const QString& dir, Case* c)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                 : QStringLiteral("/usr/share/doc/opencv-doc/examples/data");
+    QStringList args = app.arguments().mid(1);
+    const bool big = args.removeAll(QStringLiteral("--six-megapixels")) > 0;
+    const QString dir = !args.isEmpty() ? args.first() : QStringLiteral("/usr/share/doc/opencv-doc/examples/data");
     std::vector<Case> cases;
+    if (big)
+        cases.push_back(rendered(scene::objects("objects, 6 MP (+50 … +265)", 3000, 2000, 50)));
     cases.push_back(rendered(scene::objects("objects, benchmark-like (+20 … +70)", 640, 480, 20)));
     cases.push_back(rendered(scene::objects("objects, camera file (−100 … −50)", 640, 480, -100)));
     cases.push_back(rendered(scene::ground("ground, both signs (−40 … +40)", 640, 480, -10)));
@@ -213,6 +232,7 @@ int main(int argc, char** argv)
             sum->psnrLoss += f->psnrLoss / cases.size();
             sum->matches += f->matches / cases.size();
             sum->seconds += f->seconds / cases.size();
+            sum->cpuSeconds += f->cpuSeconds / cases.size();
         }
     }
     double load[3] = {0, 0, 0};

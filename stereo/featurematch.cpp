@@ -23,8 +23,10 @@ constexpr double kRatio = 0.8;
 constexpr int kCornerContrast = 6;
 // Epipolar distance allowed, in detection pixels.
 constexpr double kEpipolarPx = 1.5;
-// A real pair keeps a fair share of its candidates on one geometry.
-constexpr double kMinInlierShare = 0.2;
+// A real pair keeps most of its candidates on one geometry (rendered and
+// real pairs keep 80 … 95 %); chance matches keep a handful whatever
+// their number.
+constexpr double kMinInlierShare = 0.4;
 
 } // namespace
 

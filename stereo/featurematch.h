@@ -19,8 +19,9 @@ struct Matches {
     int candidates = 0;                     // pairs that passed the ratio and cross tests
 };
 
-// Fewer matches than this and a pair is not trusted.
-constexpr int kMinMatches = 12;
+// Fewer matches than this and a pair is not trusted: RANSAC finds a
+// geometry for a dozen chance matches of two unrelated photographs.
+constexpr int kMinMatches = 20;
 
 // Both photographs the same size. Throws std::bad_alloc when memory runs
 // out; an empty set when nothing matches.

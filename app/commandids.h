@@ -68,6 +68,9 @@ enum Id : int {
     DepthMapFromFile = 33210,
     DepthMapRemove = 33211,
     DepthMapShow = 33212,
+    DepthMapFromPair = 33213,
+    DepthMapLinearRamp = 33214,
+    DepthMapRadialRamp = 33215,
 };
 constexpr int kRecentFiles = 4;
 } // namespace cmd

@@ -12,8 +12,10 @@ int run(const QStringList& arguments)
 {
     cli::Parser parser(QStringLiteral("align"),
                        QStringLiteral("Lines up a pair layer's right picture with its left one (rotation, scale and "
-                                      "vertical offset, found by feature matching; horizontal disparity is kept), "
-                                      "prints what was corrected as JSON and saves the project."));
+                                      "vertical offset, fitted to the rows of matched features alone, so horizontal disparity "
+                                      "is kept and a pair already on its rows is left as it is), prints what was "
+                                      "corrected and the row error left over all matches (median and 95th "
+                                      "percentile) as JSON and saves the project."));
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("project file (.vmx)"));
     parser.addOption({QStringLiteral("layer"), QStringLiteral("the pair layer to align"), QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("set-depth"),
@@ -55,7 +57,9 @@ int run(const QStringList& arguments)
                      {QStringLiteral("rotation_deg"), a.rotationDeg},
                      {QStringLiteral("scale"), a.scale},
                      {QStringLiteral("vertical_px"), a.verticalPx},
+                     {QStringLiteral("changed"), a.changed},
                      {QStringLiteral("residual_px"), a.residualPx},
+                     {QStringLiteral("residual_p95_px"), a.residualP95Px},
                      {QStringLiteral("median_disparity_px"), a.medianDisparityPx},
                      {QStringLiteral("depth"), layer->depth}};
     cli::printJson(json);

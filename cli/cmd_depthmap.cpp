@@ -1,3 +1,4 @@
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "model/depthmap.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
+#include "stereo/pairalign.h"
 #include "stereo/stereodepth.h"
 
 namespace {
@@ -76,6 +78,48 @@ QImage rampFor(const cli::Parser& parser, const Layer& layer, QString* message)
     return {};
 }
 
+// The map from the layer's own pair, aligned first when asked (the layer
+// then keeps the aligned right picture); what the matching found goes to
+// `json`. The not-rectified warning goes to stderr as well.
+bool pairDepth(Layer& layer, float canvasWidth, bool align, DepthMap* map, QJsonObject* json, QString* message)
+{
+    if (align) {
+        *message = stereo::checkPairLayer(&layer);
+        if (!message->isEmpty())
+            return false;
+        const stereo::Alignment a = stereo::alignPair(layer.leftImage, layer.rightImage);
+        if (!a.ok) {
+            *message = a.message;
+            return false;
+        }
+        layer.rightImage = a.right;
+        (*json)["aligned"] = QJsonObject{{"changed", a.changed},
+                                         {"rotation_deg", a.rotationDeg},
+                                         {"scale", a.scale},
+                                         {"vertical_px", a.verticalPx},
+                                         {"residual_px", a.residualPx},
+                                         {"residual_p95_px", a.residualP95Px}};
+    }
+    const stereo::PairDepth d = stereo::depthFromPair(layer.leftImage, layer.rightImage, layer.width, canvasWidth);
+    if (d.map.isNull()) {
+        *message = d.message;
+        return false;
+    }
+    *map = d.map;
+    (*json)["matches"] = d.matches;
+    (*json)["disparity_range_px"] = QJsonArray{d.lowDisparityPx, d.highDisparityPx};
+    (*json)["row_error_px"] = d.rowErrorPx;
+    (*json)["rectified"] = !d.notRectified;
+    if (d.notRectified) {
+        const QString warning = QStringLiteral("the pair is not rectified (matches lie %1 px off their rows); align "
+                                               "it first (align, or depthmap --pair --align)")
+                                    .arg(d.rowErrorPx, 0, 'f', 1);
+        (*json)["warning"] = warning;
+        std::fprintf(stderr, "vemo-cli depthmap: warning: %s\n", warning.toUtf8().constData());
+    }
+    return true;
+}
+
 int run(const QStringList& arguments)
 {
     cli::Parser parser(
@@ -88,8 +132,9 @@ int run(const QStringList& arguments)
                        "(default 90: white at the top)\n"
                        "  --ramp radial [--center X,Y] [--radius R]: white at the centre, black from the radius "
                        "on; fractions of the picture (default 0.5,0.5 and 0.5)\n"
-                       "  --pair: from the layer's own stereo pair by dense matching; near and far are set so "
-                       "that the right view meets the right photograph (--near/--far override them)\n"
+                       "  --pair [--align]: from the layer's own stereo pair by dense matching; near and far are "
+                       "set so that the right view meets the right photograph (--near/--far override them); "
+                       "--align first lines the right photograph up with the left one (as the align command)\n"
                        "  without a source: --near/--far change the layer's existing map"));
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("project or template file"));
     parser.addOption({QStringLiteral("layer"), QStringLiteral("the layer (first in tree order with this name)"),
@@ -103,6 +148,7 @@ int run(const QStringList& arguments)
     parser.addOption({QStringLiteral("far"), QStringLiteral("depth of black"), QStringLiteral("F")});
     parser.addOption({QStringLiteral("remove"), QStringLiteral("take the layer's map away")});
     parser.addOption({QStringLiteral("pair"), QStringLiteral("map from the layer's stereo pair")});
+    parser.addOption({QStringLiteral("align"), QStringLiteral("with --pair: align the pair first")});
     parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
                       QStringLiteral("write the project here instead of over PROJECT"), QStringLiteral("OUT")});
     int code = 0;
@@ -118,6 +164,8 @@ int run(const QStringList& arguments)
         return usage(QStringLiteral("--layer NAME is required"));
     if (int(remove) + int(fromFile) + int(ramp) + int(pair) > 1)
         return usage(QStringLiteral("choose one of --from, --ramp, --pair, --remove"));
+    if (parser.isSet(QStringLiteral("align")) && !pair)
+        return usage(QStringLiteral("--align goes with --pair"));
     if (remove && depths)
         return usage(QStringLiteral("--remove takes no --near or --far"));
     if (!remove && !pair && !depths)
@@ -139,6 +187,7 @@ int run(const QStringList& arguments)
         return cli::fail(message);
 
     DepthMap map = layer->depthMap;
+    QJsonObject pairJson;
     if (remove) {
         if (map.isNull())
             return cli::fail(QStringLiteral("layer \"%1\" has no depth map").arg(layer->name));
@@ -147,7 +196,8 @@ int run(const QStringList& arguments)
         if (fromFile) {
             map.picture = depthmap::readMapFile(parser.value(QStringLiteral("from")), &message);
         } else if (pair) {
-            map = stereo::depthFromPair(layer->leftImage, layer->rightImage, layer->width, doc.canvasWidth, &message);
+            if (!pairDepth(*layer, doc.canvasWidth, parser.isSet(QStringLiteral("align")), &map, &pairJson, &message))
+                return cli::fail(message);
         } else if (ramp) {
             map.picture = rampFor(parser, *layer, &message);
             if (map.picture.isNull() && !message.startsWith(QLatin1String("layer")))
@@ -171,6 +221,8 @@ int run(const QStringList& arguments)
     if (!saved.ok)
         return cli::fail(saved.message + " (" + out + ")");
     QJsonObject result{{"layer", layer->name}, {"output", out}};
+    if (!pairJson.isEmpty())
+        result["pair"] = pairJson;
     if (map.isNull())
         result["depthMap"] = QJsonValue::Null;
     else

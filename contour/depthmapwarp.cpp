@@ -93,11 +93,19 @@ private:
 // drawn from right to left, else from left to right. This runs once per
 // source pixel and viewpoint of a print, so the usual piece, a stretch of
 // at most kHoleGap columns, is drawn without a call.
+//
+// What no source pixel covers is background the shift uncovers: behind a
+// near edge, or at the picture's side. It is filled from the background
+// side with the background's own pixels mirrored about the edge, the way
+// the surface would go on, so the fill keeps the texture of the rows above
+// and below (a repeated edge colour would draw one streak per row), and
+// every viewpoint and every band of a print fills it the same way.
 class RowWarp {
 public:
     RowWarp(uint64_t* out, int outWidth, const uint64_t* colour, const float* pos, const int* first,
-            const float* level)
-        : m_out(out), m_width(outWidth), m_colour(colour), m_pos(pos), m_first(first), m_level(level)
+            const float* level, float levelTolerance)
+        : m_out(out), m_width(outWidth), m_colour(colour), m_pos(pos), m_first(first), m_level(level),
+          m_tolerance(levelTolerance)
     {
     }
 
@@ -105,6 +113,10 @@ public:
     {
         if (w <= 0)
             return;
+        m_count = w;
+        // The sides first: anything that lands there covers them.
+        mirror(-1e9f, m_pos[0] - 0.5f, 0, +1);
+        mirror(m_pos[w - 1] + 0.5f, 1e9f, w - 1, -1);
         if (rightToLeft) {
             fill(m_pos[w - 1], m_pos[w - 1] + 0.5f, m_colour[w - 1]);
             for (int x = w - 2; x >= 0; --x)
@@ -142,11 +154,12 @@ private:
             else
                 fill(p1 - 0.5f, p1, m_colour[x + 1]);
         } else if (m_level[x] >= m_level[x + 1]) {
-            // The near pixel keeps its own half pixel; the gap shows the far one.
+            // The near pixel keeps its own half pixel; the gap shows the
+            // background on the far pixel's side.
             fill(p0, p0 + 0.5f, m_colour[x]);
-            fill(p0 + 0.5f, p1, m_colour[x + 1]);
+            mirror(p0 + 0.5f, p1, x + 1, +1);
         } else {
-            fill(p0, p1 - 0.5f, m_colour[x]);
+            mirror(p0, p1 - 0.5f, x, -1);
             fill(p1 - 0.5f, p1, m_colour[x + 1]);
         }
     }
@@ -160,12 +173,46 @@ private:
             m_out[c] = over(colour, m_out[c]);
     }
 
+    // The columns whose centres lie in [a, b), background beside source
+    // pixel `edge` on its `away` side (+1: the edge pixel and those right
+    // of it, landing at the open stretch's right end): each column takes
+    // the pixel as far from the edge into the background as the column is
+    // from it into the opening, bouncing back within the background.
+    void mirror(float a, float b, int edge, int away)
+    {
+        const int c0 = std::max(0, ceilOf(a - 0.5f));
+        const int c1 = std::min(m_width, ceilOf(b - 0.5f));
+        if (c0 >= c1)
+            return;
+        // How far the background goes on from the edge: pixels no nearer
+        // than the edge pixel, up to as many as the opening needs.
+        const int wanted = c1 - c0 + 1;
+        const float nearest = m_level[edge] + m_tolerance;
+        int run = 0;
+        for (int i = edge + away; run < wanted && i >= 0 && i < m_count && m_level[i] <= nearest; i += away)
+            ++run;
+        const float from = m_pos[edge];
+        for (int c = c0; c < c1; ++c) {
+            int k = std::max(0, int(std::lround(std::abs(float(c) - from))));
+            if (run == 0)
+                k = 0;
+            else if (k > run) {
+                k %= 2 * run;
+                if (k > run)
+                    k = 2 * run - k;
+            }
+            m_out[c] = over(m_colour[edge + away * k], m_out[c]);
+        }
+    }
+
     uint64_t* m_out;
     int m_width;
     const uint64_t* m_colour;
     const float* m_pos;
     const int* m_first;
     const float* m_level;
+    float m_tolerance;
+    int m_count = 0;
 };
 
 } // namespace
@@ -234,6 +281,9 @@ QImage PreparedRows::warp(double ppd, const Extent& extent) const
         std::vector<uint64_t> line(static_cast<size_t>(extent.width));
         const float base = float(0.5 + double(m_map->far) * ppd - extent.left);
         const float perLevel = float(double(m_map->near - int64_t(m_map->far)) * ppd);
+        // Background goes on behind an opening while it stays within a
+        // column of the edge's depth.
+        const float tolerance = perLevel != 0 ? 1.0f / std::abs(perLevel) : 1.0f;
         for (int y = 0; y < m_height; ++y) {
             const float* level = m_levels.data() + size_t(y) * size_t(w);
             const uint64_t* colour = m_colours.data() + size_t(y) * size_t(w);
@@ -242,7 +292,7 @@ QImage PreparedRows::warp(double ppd, const Extent& extent) const
                 first[size_t(x)] = ceilOf(pos[size_t(x)] - 0.5f);
             }
             std::fill(line.begin(), line.end(), 0);
-            RowWarp(line.data(), extent.width, colour, pos.data(), first.data(), level).run(w, perLevel > 0);
+            RowWarp(line.data(), extent.width, colour, pos.data(), first.data(), level, tolerance).run(w, perLevel > 0);
             auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
             for (int x = 0; x < extent.width; ++x)
                 dst[x] = straight(line[size_t(x)]);

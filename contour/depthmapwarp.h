@@ -3,8 +3,11 @@
 // sideways, each pixel by its own depth, for any viewpoint between the left
 // view (k = 0) and the right view (k = n). Nearer pixels (whiter in the map)
 // cover farther ones; where the shift opens a gap between two neighbours,
-// the gap takes the farther neighbour's colour, so the background seems to
-// go on behind the foreground instead of the foreground being smeared.
+// or uncovers the picture's side, the opening is filled with the
+// background beside it mirrored about the edge, so the background seems to
+// go on behind the foreground, with its texture, instead of the foreground
+// being smeared or one colour being drawn along the row. Every row of the
+// warped picture is covered across its whole extent.
 // Rows are independent, so a large print can warp just the rows of a band.
 
 #include <QImage>

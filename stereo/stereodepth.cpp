@@ -1,159 +1,138 @@
 #include "stereo/stereodepth.h"
 
-#include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <new>
+#include <utility>
 #include <vector>
+
+#include "stereo/cvimage.h"
+#include "stereo/densematch.h"
+#include "stereo/featurematch.h"
 
 namespace stereo {
 
 namespace {
 
-// The picture as 8-bit BGR at the matching size (transparent parts black).
-cv::Mat matchPicture(const QImage& picture, cv::Size size)
+// Features miss what has no texture or is small (a thin pole, a plain
+// wall, the nearest leaves), so the range is found in two steps: the
+// features say roughly where the pair lies, a quick dense match of a small
+// copy searched far around that says where it all lies, and the range is
+// what either saw, widened a little.
+constexpr double kFeatureShare = 0.02;   // matches left out at either end
+constexpr int kCoarseSide = 320;         // the small copy's long side
+constexpr double kCoarseShare = 0.003;   // pixels of the small copy left out at either end
+constexpr double kRangeMargin = 0.1;     // of the span, on either side
+constexpr double kRangeMarginPx = 6;     // and this, in pixels of the picture
+constexpr double kMinKnownShare = 0.1;
+
+// The scale (at most 1) at which a pair w × h searched over `span` pixels
+// of disparity costs kCellsPerPass: cost grows with the cube of the scale.
+double matchingScale(int w, int h, double span)
 {
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const cv::Mat bgra(argb.height(), argb.width(), CV_8UC4, const_cast<uchar*>(argb.constBits()),
-                       size_t(argb.bytesPerLine()));
-    cv::Mat bgr, out;
-    cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
-    cv::resize(bgr, out, size, 0, 0, cv::INTER_AREA);
-    return out;
+    const double cells = (double(w) + span) * double(h) * std::max(16.0, span);
+    return std::min(1.0, std::cbrt(kCellsPerPass / cells));
 }
 
-// Pixels without a match lie behind an edge in the right photograph (or
-// off its side), so they take the farther (smaller) disparity of their row
-// neighbours; rows without any match take the nearest row that has one.
-bool fillUnmatched(cv::Mat& d)
+// Where the pair's disparities lie, in picture pixels, from the features'
+// rough range; empty (low > high) when the small copy matched nothing.
+std::pair<double, double> denseRange(const QImage& left, const QImage& right, double lowest, double highest)
 {
-    std::vector<bool> rowHasMatch(size_t(d.rows), false);
-    for (int y = 0; y < d.rows; ++y) {
-        float* row = d.ptr<float>(y);
-        int x = 0;
-        while (x < d.cols) {
-            if (!std::isnan(row[x])) {
-                rowHasMatch[size_t(y)] = true;
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (end < d.cols && std::isnan(row[end]))
-                ++end;
-            const float before = x > 0 ? row[x - 1] : std::numeric_limits<float>::quiet_NaN();
-            const float after = end < d.cols ? row[end] : std::numeric_limits<float>::quiet_NaN();
-            const float fill = std::isnan(before) ? after : std::isnan(after) ? before : std::min(before, after);
-            if (!std::isnan(fill))
-                std::fill(row + x, row + end, fill);
-            x = end;
-        }
-    }
-    int last = -1;
+    const double scale = std::min(1.0, double(kCoarseSide) / std::max(left.width(), left.height()));
+    const cv::Size size = scaledSize(left, scale);
+    const double sx = double(size.width) / left.width();
+    const double widen = (highest - lowest) / 2 + left.width() / 6.0;
+    const DisparityRange window{int(std::floor((lowest - widen) * sx)), int(std::ceil((highest + widen) * sx))};
+    const cv::Mat d = consistentDisparity(bgrAt(left, size), bgrAt(right, size), window, [](double) { return true; });
+    std::vector<double> values;
     for (int y = 0; y < d.rows; ++y)
-        if (rowHasMatch[size_t(y)])
-            last = y;
-    if (last < 0)
-        return false;
-    // Down then up from the matched rows.
-    int previous = -1;
-    for (int y = 0; y < d.rows; ++y) {
-        if (rowHasMatch[size_t(y)])
-            previous = y;
-        else if (previous >= 0)
-            d.row(previous).copyTo(d.row(y));
-    }
-    int next = -1;
-    for (int y = d.rows - 1; y >= 0; --y) {
-        if (rowHasMatch[size_t(y)])
-            next = y;
-        else if (next >= 0 && std::isnan(d.at<float>(y, 0)))
-            d.row(next).copyTo(d.row(y));
-    }
-    return true;
-}
-
-// The value below which a share of the disparities lie: a few stray
-// matches should not stretch the whole map.
-float quantile(const cv::Mat& d, double share)
-{
-    std::vector<float> values;
-    values.reserve(d.total() / 16 + 1);
-    for (int y = 0; y < d.rows; y += 4)
-        for (int x = 0; x < d.cols; x += 4)
-            values.push_back(d.at<float>(y, x));
-    const size_t at = std::min(values.size() - 1, size_t(share * double(values.size())));
-    std::nth_element(values.begin(), values.begin() + long(at), values.end());
-    return values[at];
+        for (int x = 0; x < d.cols; ++x)
+            if (!std::isnan(d.at<float>(y, x)))
+                values.push_back(d.at<float>(y, x) / sx);
+    if (values.size() < size_t(d.total() / 20))
+        return {1, 0};
+    return {quantile(values, kCoarseShare), quantile(values, 1 - kCoarseShare)};
 }
 
 } // namespace
 
-DepthMap depthFromPair(const QImage& left, const QImage& right, double rectWidth, float canvasWidth, QString* message)
+double depthPerDisparity(int width, double rectWidth, float canvasWidth)
 {
-    auto refuse = [message](const char* text) {
-        if (message)
-            *message = QString::fromUtf8(text);
-        return DepthMap();
-    };
-    if (left.isNull() || right.isNull() || !(std::abs(rectWidth) > 0) || !(canvasWidth > 0))
-        return refuse(kNoPair);
-    const double scale = std::min(1.0, double(kMaxMatchSide) / std::max(left.width(), left.height()));
-    const cv::Size size(std::max(16, int(std::lround(left.width() * scale))),
-                        std::max(16, int(std::lround(left.height() * scale))));
-    try {
-        const cv::Mat l = matchPicture(left, size), r = matchPicture(right, size);
-        // Either sign: a pair may be set behind or in front of the screen.
-        const int range = std::max(16, (size.width / 8 + 15) / 16 * 16);
-        const int minDisparity = -range / 2;
-        const int block = 5;
-        cv::Ptr<cv::StereoSGBM> matcher =
-            cv::StereoSGBM::create(minDisparity, range, block, 8 * 3 * block * block, 32 * 3 * block * block, 1, 0, 10,
-                                   100, 2, cv::StereoSGBM::MODE_SGBM_3WAY);
-        cv::Mat fixed;
-        matcher->compute(l, r, fixed);
-        cv::Mat d(fixed.size(), CV_32F);
-        const short invalid = short((minDisparity - 1) * 16);
-        for (int y = 0; y < d.rows; ++y)
-            for (int x = 0; x < d.cols; ++x) {
-                const short v = fixed.at<short>(y, x);
-                d.at<float>(y, x) = v <= invalid ? std::numeric_limits<float>::quiet_NaN() : v / 16.0f;
-            }
-        if (!fillUnmatched(d))
-            return refuse(kNoMatch);
-        cv::medianBlur(d, d, 5);
+    // A pixel with disparity p (left x − right x) moves by −p in the right
+    // view: −p × rectWidth / width inches, which is depth × canvasWidth / 200.
+    return -rectWidth * 200.0 / (double(width) * double(canvasWidth));
+}
 
-        // A pixel with disparity dp (left x − right x, matching pixels) moves
-        // by −dp in the right view: −dp × rectWidth / width inches, which is
-        // depth × canvasWidth / 200.
-        const double depthPerDisparity = -rectWidth * 200.0 / (double(size.width) * canvasWidth);
-        const float dNear = quantile(d, 0.995), dFar = quantile(d, 0.005);
-        const double a = dNear * depthPerDisparity, b = dFar * depthPerDisparity;
-        // Whole depths that hold the range, so the levels between are exact.
-        DepthMap map;
-        map.near = int32_t(a <= b ? std::floor(a) : std::ceil(a));
-        map.far = int32_t(a <= b ? std::ceil(b) : std::floor(b));
-        if (map.near == map.far)
-            map.far = map.near + (a <= b ? 1 : -1);
-        map.picture = QImage(size.width, size.height, QImage::Format_Grayscale16);
-        if (map.picture.isNull())
-            return refuse(kNoMemory);
-        const double toLevel = 1.0 / (double(map.near) - double(map.far));
-        for (int y = 0; y < d.rows; ++y) {
-            auto* out = reinterpret_cast<quint16*>(map.picture.scanLine(y));
-            const float* row = d.ptr<float>(y);
-            for (int x = 0; x < d.cols; ++x) {
-                const double level = std::clamp((row[x] * depthPerDisparity - map.far) * toLevel, 0.0, 1.0);
-                out[x] = quint16(std::lround(level * 65535.0));
-            }
+PairDepth depthFromPair(const QImage& left, const QImage& right, double rectWidth, float canvasWidth,
+                        const DepthOptions& options)
+{
+    PairDepth out;
+    auto refuse = [&out](Refusal why, const char* text) {
+        out.map = DepthMap();
+        out.refusal = why;
+        out.message = QString::fromUtf8(text);
+        return out;
+    };
+    auto report = [&options](double fraction) {
+        if (options.progress)
+            options.progress(int(std::lround(std::clamp(fraction, 0.0, 1.0) * 100)));
+        return !(options.cancel && options.cancel->load());
+    };
+    if (left.isNull() || right.isNull() || left.size() != right.size() || !(std::abs(rectWidth) > 0)
+        || !(canvasWidth > 0))
+        return refuse(Refusal::NoPair, kNoPair);
+    try {
+        if (!report(0))
+            return refuse(Refusal::Cancelled, kNoMatch);
+        const Matches m = matchFeatures(left, right);
+        out.matches = int(m.left.size());
+        if (unrelated(m))
+            return refuse(Refusal::TooFewMatches, kFewFeatures);
+        std::vector<double> dx, dy;
+        for (size_t i = 0; i < m.left.size(); ++i) {
+            dx.push_back(double(m.left[i].x) - m.right[i].x);
+            dy.push_back(std::abs(double(m.left[i].y) - m.right[i].y));
         }
-        return map;
-    } catch (const cv::Exception&) {
-        return refuse(kNoMatch);
+        out.rowErrorPx = quantile(dy, 0.5);
+        out.notRectified = out.rowErrorPx > kRectifiedRowPx;
+        double lowest = quantile(dx, kFeatureShare), highest = quantile(dx, 1 - kFeatureShare);
+        const auto [denseLow, denseHigh] = denseRange(left, right, lowest, highest);
+        if (denseLow <= denseHigh) {
+            lowest = std::min(lowest, denseLow);
+            highest = std::max(highest, denseHigh);
+        }
+        const double margin = kRangeMargin * (highest - lowest) + kRangeMarginPx;
+        out.lowDisparityPx = lowest - margin;
+        out.highDisparityPx = highest + margin;
+        if (!report(0.15))
+            return refuse(Refusal::Cancelled, kNoMatch);
+
+        const double scale = matchingScale(left.width(), left.height(), out.highDisparityPx - out.lowDisparityPx);
+        const cv::Size size = scaledSize(left, scale);
+        const double sx = double(size.width) / left.width();
+        const DisparityRange range{int(std::floor(out.lowDisparityPx * sx)), int(std::ceil(out.highDisparityPx * sx))};
+        const cv::Mat l = bgrAt(left, size), r = bgrAt(right, size);
+        cv::Mat d = consistentDisparity(l, r, range, [&](double f) { return report(0.2 + 0.65 * f); });
+        if (d.empty())
+            return refuse(Refusal::Cancelled, kNoMatch);
+        // Too few pixels both directions agree on: a plain or repetitive
+        // picture, nothing to build a map on.
+        if (fillFromBackground(d, l) < d.total() * kMinKnownShare)
+            return refuse(Refusal::NoMatch, kNoMatch);
+        if (!report(0.95))
+            return refuse(Refusal::Cancelled, kNoMatch);
+        out.map = mapOfDisparity(d, depthPerDisparity(size.width, rectWidth, canvasWidth));
+        out.matchedSize = QSize(size.width, size.height);
+        report(1);
+        return out;
     } catch (const std::bad_alloc&) {
-        return refuse(kNoMemory);
+        return refuse(Refusal::NoMemory, kNoMemory);
+    } catch (const cv::Exception& e) {
+        // OpenCV reports running out of memory as its own exception.
+        return refuse(e.code == cv::Error::StsNoMem ? Refusal::NoMemory : Refusal::NoMatch,
+                      e.code == cv::Error::StsNoMem ? kNoMemory : kNoMatch);
     }
 }
 

@@ -38,15 +38,23 @@ void alignSelectedPair(CVemoView& view)
                                                           doc.canvasWidth)
                                : layer->depth;
     const stereo::AlignEdit edit{layer, layer->rightImage, a.right, layer->depth, depth};
-    undo::record(doc, QStringLiteral("对齐立体对"), [&] { edit.apply(); });
-    view.Recompose();
+    // A pair already on its rows keeps its right picture: a step only when
+    // something changes.
+    if (a.changed || depth != layer->depth) {
+        undo::record(doc, QStringLiteral("对齐立体对"), [&] { edit.apply(); });
+        view.Recompose();
+    }
 
-    QString report = QStringLiteral("右图已对齐：旋转 %1°，缩放 %2，垂直移动 %3 像素。\n对齐后行差 %4 像素（%5 对匹配点）。")
-                         .arg(a.rotationDeg, 0, 'f', 2)
-                         .arg(a.scale, 0, 'f', 4)
-                         .arg(a.verticalPx, 0, 'f', 1)
-                         .arg(a.residualPx, 0, 'f', 2)
-                         .arg(a.inliers);
+    const QString rows = QStringLiteral("行差中位数 %1 像素，95% 的匹配点在 %2 像素以内（共 %3 对匹配点）。")
+                             .arg(a.residualPx, 0, 'f', 2)
+                             .arg(a.residualP95Px, 0, 'f', 2)
+                             .arg(a.matches);
+    QString report = a.changed ? QStringLiteral("右图已对齐：旋转 %1°，缩放 %2，垂直移动 %3 像素。\n对齐后")
+                                     .arg(a.rotationDeg, 0, 'f', 2)
+                                     .arg(a.scale, 0, 'f', 4)
+                                     .arg(a.verticalPx, 0, 'f', 1)
+                               : QStringLiteral("左右图已经对齐，右图未作改动。\n");
+    report += rows;
     if (setDepth)
         report += QStringLiteral("\n图层深度设为 %1。").arg(depth);
     prompter().message(&view, report, title, Prompter::Icon::Information);

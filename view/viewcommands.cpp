@@ -71,6 +71,9 @@ bool CVemoView::OnCommand(int id)
     case cmd::ZoomToFit: zoomToFit(); return true;
     case cmd::SimulateFrames: return true;   // bound, does nothing
     case cmd::DepthMapFromFile: depthmapcommands::fromFile(*this); return true;
+    case cmd::DepthMapFromPair: depthmapcommands::fromPair(*this); return true;
+    case cmd::DepthMapLinearRamp: depthmapcommands::linearRamp(*this); return true;
+    case cmd::DepthMapRadialRamp: depthmapcommands::radialRamp(*this); return true;
     case cmd::DepthMapRemove: depthmapcommands::remove(*this); return true;
     case cmd::DepthMapShow: depthmapcommands::toggleShow(*this); return true;
     default: return false;

@@ -3,11 +3,13 @@
 // front of it 24 pixels apart.
 
 #include <QImage>
+#include <QPainter>
 
 #include <cstdint>
 
 #include "model/imaging.h"
 #include "peak_memory.h"
+#include "stereo/pairalign.h"
 #include "stereo/stereodepth.h"
 
 namespace {
@@ -29,10 +31,10 @@ QImage noise(uint32_t seed, int w, int h)
     return image;
 }
 
-void BM_DepthFromPair(benchmark::State& state)
-{
-    static QImage left, right;
-    if (left.isNull()) {
+struct SixMegapixels {
+    QImage left, right;
+    SixMegapixels()
+    {
         const QImage back = noise(1, kW + 64, kH), front = noise(2, kW + 64, kH);
         const QRect square(900, 500, 1200, 1000);
         left = img::create(kW, kH);
@@ -46,16 +48,51 @@ void BM_DepthFromPair(benchmark::State& state)
             }
         }
     }
+};
+
+const SixMegapixels& pair()
+{
+    static const SixMegapixels p;
+    return p;
+}
+
+void BM_DepthFromPair(benchmark::State& state)
+{
+    const QImage &left = pair().left, &right = pair().right;
     for (auto _ : state) {
-        QString message;
-        const DepthMap map = stereo::depthFromPair(left, right, 10.0, 10.0f, &message);
-        if (map.isNull())
-            state.SkipWithError(message.toStdString().c_str());
-        benchmark::DoNotOptimize(map.picture.constBits());
+        const stereo::PairDepth d = stereo::depthFromPair(left, right, 10.0, 10.0f);
+        if (d.map.isNull())
+            state.SkipWithError(d.message.toStdString().c_str());
+        benchmark::DoNotOptimize(d.map.picture.constBits());
     }
     state.SetLabel("3000x2000 pair");
     reportPeakMemory(state);
 }
 BENCHMARK(BM_DepthFromPair)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
+
+// Aligning the same pair with its right photograph turned 1° and lowered 6 rows.
+void BM_AlignPair(benchmark::State& state)
+{
+    static const QImage turned = [] {
+        QImage out(kW, kH, QImage::Format_ARGB32);
+        out.fill(0);
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(kW / 2.0, kH / 2.0 + 6);
+        p.rotate(1.0);
+        p.translate(-kW / 2.0, -kH / 2.0);
+        p.drawImage(0, 0, pair().right);
+        return out;
+    }();
+    for (auto _ : state) {
+        const stereo::Alignment a = stereo::alignPair(pair().left, turned);
+        if (!a.ok)
+            state.SkipWithError(a.message.toStdString().c_str());
+        benchmark::DoNotOptimize(a.right.constBits());
+    }
+    state.SetLabel("3000x2000 pair");
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_AlignPair)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(3);
 
 } // namespace

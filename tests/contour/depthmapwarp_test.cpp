@@ -62,6 +62,63 @@ TEST(DepthMapWarp, NearSquareCoversTheBackgroundAndItsGapShowsBackground)
     }
 }
 
+// Mean |difference| of grey between neighbours in the columns [c0, c1) and
+// rows [r0, r1): down (row to row) or across.
+double meanStep(const QImage& image, int c0, int c1, int r0, int r1, bool down)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = r0; y + (down ? 1 : 0) < r1; ++y)
+        for (int x = c0; x + (down ? 0 : 1) < c1; ++x) {
+            sum += std::abs(qGreen(at(image, x, y)) - qGreen(at(image, x + (down ? 0 : 1), y + (down ? 1 : 0))));
+            ++count;
+        }
+    return sum / std::max(1, count);
+}
+
+TEST(DepthMapWarp, UncoveredBackgroundKeepsItsTextureInsteadOfRowStreaks)
+{
+    // Grain in both directions behind a near square; the square moves 8
+    // columns right and uncovers 8 columns of background, and the picture's
+    // right side uncovers 8 more. Repeating the edge pixel along each row
+    // (one streak per row) makes those openings flat across and as busy as
+    // the grain down: a ratio of down to across far above 1.
+    QImage picture = img::create(80, 40);
+    uint32_t seed = 5;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int v = 40 + int(seed >> 25);
+            picture.setPixel(x, y, qRgb(v, v, v));
+        }
+    DepthMap map{QImage(80, 40, QImage::Format_Grayscale8), 8, 0};
+    map.picture.fill(0);
+    for (int y = 10; y < 30; ++y)
+        for (int x = 30; x < 50; ++x) {
+            picture.setPixel(x, y, kSquare);
+            map.picture.scanLine(y)[x] = 255;
+        }
+    const mapwarp::Extent e = mapwarp::extentOf(map, 80, 1.0);
+    ASSERT_EQ(e.left, 0);
+    const QImage out = mapwarp::warpRows(picture, 0, 40, map, 1.0, e);
+    ASSERT_EQ(out.width(), 88);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 88; ++x)
+            ASSERT_EQ(qAlpha(at(out, x, y)), 255) << "uncovered at " << x << "," << y;
+    const struct {
+        const char* where;
+        int c0, c1, r0, r1;
+    } openings[] = {{"behind the square", 30, 38, 10, 30}, {"the picture's side", 80, 88, 0, 40}};
+    for (const auto& o : openings) {
+        const double down = meanStep(out, o.c0, o.c1, o.r0, o.r1, true);
+        const double across = meanStep(out, o.c0, o.c1, o.r0, o.r1, false);
+        EXPECT_LT(down, 1.5 * across) << o.where << ": down " << down << ", across " << across;
+        for (int y = o.r0; y < o.r1; ++y)
+            for (int x = o.c0; x < o.c1; ++x)
+                ASSERT_NE(at(out, x, y), kSquare) << o.where << ": the square smeared at " << x << "," << y;
+    }
+}
+
 TEST(DepthMapWarp, WholePixelShiftMovesThePictureExactly)
 {
     QImage picture = img::create(16, 3);
@@ -114,6 +171,8 @@ TEST(DepthMapWarp, PlacedRectangleFollowsTheFrameShiftRule)
     // Canvas 2 in wide: depth 10 moves 0.1 in in the last view, 0.05 in half way.
     QImage picture = img::create(200, 10);
     picture.fill(0xFFFFFFFFu);
+    for (int y = 0; y < 10; ++y)
+        picture.setPixel(0, y, kSquare);   // the first column, found again below
     DepthMap map{QImage(1, 1, QImage::Format_Grayscale8), 10, -10};
     map.picture.fill(255);   // all near
     const QRectF rect(0.5, 0, 2, 1);
@@ -127,13 +186,13 @@ TEST(DepthMapWarp, PlacedRectangleFollowsTheFrameShiftRule)
         const double perColumn = p.rect.width() / p.image.width();
         EXPECT_NEAR(perColumn, 0.01, 1e-9);
         // The picture's first column lands at rect.x + shift.
-        const int firstOpaque = [&] {
+        const int firstColumn = [&] {
             for (int x = 0; x < p.image.width(); ++x)
-                if (qAlpha(p.image.pixel(x, 5)))
+                if (p.image.pixel(x, 5) == kSquare)
                     return x;
             return -1;
         }();
-        EXPECT_NEAR(p.rect.x() + firstOpaque * perColumn, 0.5 + c.shift, 1e-6) << c.k << " of " << c.n;
+        EXPECT_NEAR(p.rect.x() + firstColumn * perColumn, 0.5 + c.shift, 1e-6) << c.k << " of " << c.n;
     }
 }
 

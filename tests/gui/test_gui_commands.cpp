@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <atomic>
@@ -566,4 +567,15 @@ TEST(AlignCommand, LinesUpTheSelectedPairAndSaysWhatItDid)
     // Of 240 samples, many differed before; after, only a few on the edges of shapes.
     EXPECT_GT(differing(right), 80);
     EXPECT_LT(differing(pair->rightImage), 24);
+
+    // Now on its rows: said so, the picture kept, no further step.
+    const QImage aligned = pair->rightImage;
+    const int steps = h.doc.undoStack()->count();
+    h.prompter.clear();
+    h.prompter.answerYesNo(false);
+    h.command(cmd::AlignPair);
+    ASSERT_EQ(h.said().size(), 1);
+    EXPECT_TRUE(h.said()[0].contains(QStringLiteral("未作改动"))) << h.said()[0].toStdString();
+    EXPECT_EQ(pair->rightImage, aligned);
+    EXPECT_EQ(h.doc.undoStack()->count(), steps);
 }

@@ -48,17 +48,24 @@ QImage scene()
 
 cv::Mat wrap(const QImage& image) { return cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()), size_t(image.bytesPerLine())); }
 
-// The left scene seen by a right camera moved sideways, turned by
-// degrees and shifted down by pixels.
-QImage rightOf(const QImage& left, double degrees, double down)
+// The right camera's view of the left scene turned, scaled and lowered
+// about the picture's centre, and the scene `disparity` further left.
+QImage cameraView(const QImage& left, double degrees, double scale, double down, double disparity)
 {
-    cv::Mat m = cv::getRotationMatrix2D(cv::Point2f((kW - 1) * 0.5f, (kH - 1) * 0.5f), degrees, 1.0);
-    m.at<double>(0, 2) -= kDisparity;
+    cv::Mat m = cv::getRotationMatrix2D(cv::Point2f((kW - 1) * 0.5f, (kH - 1) * 0.5f), degrees, scale);
+    m.at<double>(0, 2) -= disparity;
     m.at<double>(1, 2) += down;
     QImage out(left.size(), QImage::Format_ARGB32);
     cv::Mat dst = wrap(out);
     cv::warpAffine(wrap(left), dst, m, dst.size(), cv::INTER_CUBIC, cv::BORDER_REFLECT);
     return out;
+}
+
+// The left scene seen by a right camera moved sideways, turned by
+// degrees and shifted down by pixels.
+QImage rightOf(const QImage& left, double degrees, double down)
+{
+    return cameraView(left, degrees, 1.0, down, kDisparity);
 }
 
 cv::Mat greyPatch(const QImage& image, const cv::Rect& r)
@@ -110,6 +117,47 @@ TEST(PairAlignment, TurnedAndLoweredRightImageComesBackOntoTheRows)
         // Depth stays: every patch still sees the disparity.
         EXPECT_NEAR(std::abs(after[i].x), kDisparity, 1.5) << "patch " << i;
     }
+}
+
+TEST(PairAlignment, LeavesAPairOnItsRowsAsItIs)
+{
+    // Depth of many sizes across the picture: a fit that counted the
+    // horizontal disparity as error would turn and scale this pair.
+    const QImage left = scene();
+    QImage right(left.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int disparity = 10 + (x / 150) * 9 + (y / 200) * 5;   // steps of depth
+            right.setPixel(x, y, left.pixel(std::min(kW - 1, x + disparity), y));
+        }
+    const stereo::Alignment a = stereo::alignPair(left, right);
+    ASSERT_TRUE(a.ok) << a.message.toStdString();
+    EXPECT_FALSE(a.changed);
+    EXPECT_EQ(a.right, right) << "not resampled";
+    EXPECT_EQ(a.verticalPx, 0.0);
+    EXPECT_EQ(a.scale, 1.0);
+    EXPECT_LT(a.residualPx, 0.3);
+    EXPECT_LT(a.residualP95Px, 1.0);
+}
+
+TEST(PairAlignment, TurnScaleAndShiftComeBackOntoTheRowsOverAllMatches)
+{
+    const QImage left = scene();
+    const QImage right = cameraView(left, 2.0, 1.02, 20.0, 15.0);
+    const stereo::Alignment a = stereo::alignPair(left, right);
+    ASSERT_TRUE(a.ok) << a.message.toStdString();
+    EXPECT_TRUE(a.changed);
+    EXPECT_NEAR(a.rotationDeg, 2.0, 0.05);
+    EXPECT_NEAR(a.scale, 1.02, 0.003);
+    // The centre of the right picture shows the left point the inverse motion
+    // gives: (cos 2° × 20 − sin 2° × 15) / 1.02 rows higher.
+    const double t = 2.0 * M_PI / 180;
+    EXPECT_NEAR(a.verticalPx, (std::cos(t) * 20.0 - std::sin(t) * 15.0) / 1.02, 0.3);
+    // Over every match of the scene, not only those the fit kept.
+    EXPECT_LE(a.residualPx, 0.5);
+    EXPECT_LE(a.residualP95Px, 2.0);
+    for (const cv::Point2d& s : patchShifts(left, a.right))
+        EXPECT_LE(std::abs(s.y), 1.0);
 }
 
 TEST(PairAlignment, RefusesWhatItCannotMatch)

@@ -127,15 +127,27 @@ QString budgetLine(const DepthBudget& budget)
     return QStringLiteral("最大视差：每帧 %1 条光栅（%2）").arg(QString::number(w.perStep, 'f', 1), w.name);
 }
 
+QString layerWarning(const LayerBudget& b)
+{
+    QStringList lines;
+    if (b.over)
+        lines << QStringLiteral("“%1”每帧移动 %2 条光栅，超过 1 条，会出现重影。").arg(b.name, QString::number(b.perStep, 'f', 1));
+    if (b.window)
+        lines << QStringLiteral("“%1”在画面前方并碰到它移出的画布边缘，会被边缘切断。").arg(b.name);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString stepText(const LayerBudget& b)
+{
+    return QStringLiteral("每帧 %1 条").arg(QString::number(b.perStep, 'f', 2));
+}
+
 QString budgetWarning(const DepthBudget& budget)
 {
     QStringList lines;
-    for (const LayerBudget& b : budget.layers) {
-        if (b.over)
-            lines << QStringLiteral("“%1”每帧移动 %2 条光栅，超过 1 条，会出现重影。").arg(b.name, QString::number(b.perStep, 'f', 1));
-        if (b.window)
-            lines << QStringLiteral("“%1”在画面前方并碰到画布边缘，会被边缘切断。").arg(b.name);
-    }
+    for (const LayerBudget& b : budget.layers)
+        if (b.over || b.window)
+            lines << layerWarning(b);
     if (lines.isEmpty())
         return {};
     return lines.join(QLatin1Char('\n')) + QStringLiteral("\n可用“编辑 → 适应光栅深度”缩小深度。是否继续打印？");

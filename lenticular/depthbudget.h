@@ -55,6 +55,11 @@ DepthBudget depthBudget(const CVemoDoc& doc);
 
 // "最大视差：每帧 0.8 条光栅（标题）"; empty when no layer moves.
 QString budgetLine(const DepthBudget& budget);
+// What is wrong with one layer (too far per step, cut by the edge); empty
+// when nothing is.
+QString layerWarning(const LayerBudget& b);
+// "每帧 0.48 条": lenticules per step, as the value panel shows them.
+QString stepText(const LayerBudget& b);
 // The warning before printing when a layer is over or cut by the edge;
 // empty when none is.
 QString budgetWarning(const DepthBudget& budget);

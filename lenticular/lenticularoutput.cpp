@@ -11,6 +11,7 @@
 #include <QSpinBox>
 
 #include "app/prompter.h"
+#include "lenticular/depthbudget.h"
 #include "lenticular/printprogress.h"
 #include "lenticular/rowsink.h"
 #include "model/vemodoc.h"
@@ -129,6 +130,15 @@ QImage LenticularOutput::previewPicture(const layoutpage::PageJob& job, double d
     return middleFrame(*m_project, settingsFor(job, dpi), dpi);
 }
 
+QString LenticularOutput::note(const layoutpage::PageJob& job, double dpi)
+{
+    const PrintSettings s = settingsFor(job, dpi);
+    // A flip has no depth; an LPI being typed has none yet either.
+    if (s.mode != OutputMode::ByLayer || !(s.lens.lpi > 0))
+        return {};
+    return budgetLine(depthBudget(*m_project, s.lens.lpi, s.lens.frames));
+}
+
 PrintSettings LenticularOutput::settingsFor(const layoutpage::PageJob& job, double dpi) const
 {
     PrintSettings s;
@@ -147,7 +157,12 @@ PrintSettings LenticularOutput::settingsFor(const layoutpage::PageJob& job, doub
 bool LenticularOutput::confirm(QWidget* owner, const PrintSettings& settings) const
 {
     const QString question = pitchQuestion(effectiveLens(*m_project, settings));
-    return question.isEmpty() || prompter().askYesNo(owner, question);
+    if (!question.isEmpty() && !prompter().askYesNo(owner, question))
+        return false;
+    if (settings.mode != OutputMode::ByLayer)
+        return true;
+    const QString warning = budgetWarning(depthBudget(*m_project, settings.lens.lpi, settings.lens.frames));
+    return warning.isEmpty() || prompter().askYesNo(owner, warning);
 }
 
 bool LenticularOutput::print(QWidget* owner, QPrinter& printer, const layoutpage::PageJob& job, QString* message)

@@ -70,6 +70,11 @@ LayerBudget layerBudget(const frames::FrameLayer& item, double canvasWidth, doub
     return b;
 }
 
+QString overText(const LayerBudget& b)
+{
+    return QStringLiteral("“%1”每帧移动 %2 条光栅，超过 1 条，会出现重影。").arg(b.name, QString::number(b.perStep, 'f', 1));
+}
+
 int32_t scaledWhole(int32_t value, double factor)
 {
     const double v = std::round(double(value) * factor);
@@ -95,7 +100,7 @@ const LayerBudget* DepthBudget::of(const Layer* layer) const
 
 bool DepthBudget::anyOver() const
 {
-    return std::any_of(layers.begin(), layers.end(), [](const LayerBudget& b) { return b.over || b.window; });
+    return std::any_of(layers.begin(), layers.end(), [](const LayerBudget& b) { return b.over; });
 }
 
 DepthBudget depthBudget(const CVemoDoc& doc, double lpi, int frames)
@@ -131,7 +136,7 @@ QString layerWarning(const LayerBudget& b)
 {
     QStringList lines;
     if (b.over)
-        lines << QStringLiteral("“%1”每帧移动 %2 条光栅，超过 1 条，会出现重影。").arg(b.name, QString::number(b.perStep, 'f', 1));
+        lines << overText(b);
     if (b.window)
         lines << QStringLiteral("“%1”在画面前方并碰到它移出的画布边缘，会被边缘切断。").arg(b.name);
     return lines.join(QLatin1Char('\n'));
@@ -145,9 +150,11 @@ QString stepText(const LayerBudget& b)
 QString budgetWarning(const DepthBudget& budget)
 {
     QStringList lines;
+    // Only what blurs the print stops it: a layer cut by the edge is marked
+    // in the tree and by check, but may be what the picture wants.
     for (const LayerBudget& b : budget.layers)
-        if (b.over || b.window)
-            lines << layerWarning(b);
+        if (b.over)
+            lines << overText(b);
     if (lines.isEmpty())
         return {};
     return lines.join(QLatin1Char('\n')) + QStringLiteral("\n可用“编辑 → 适应光栅深度”缩小深度。是否继续打印？");

@@ -45,7 +45,7 @@ struct DepthBudget {
     int worst = -1;                    // the layer with the most lenticules per step; -1 when none moves
     double worstPerStep() const { return worst >= 0 ? layers[size_t(worst)].perStep : 0; }
     const LayerBudget* of(const Layer* layer) const;
-    bool anyOver() const;
+    bool anyOver() const;   // a layer moves more than one lenticule per step
 };
 
 // The budget of every layer a print by layer draws. frames ≥ 2, lpi > 0.
@@ -60,8 +60,8 @@ QString budgetLine(const DepthBudget& budget);
 QString layerWarning(const LayerBudget& b);
 // "每帧 0.48 条": lenticules per step, as the value panel shows them.
 QString stepText(const LayerBudget& b);
-// The warning before printing when a layer is over or cut by the edge;
-// empty when none is.
+// The warning before printing when a layer moves more than one lenticule
+// per step; empty when none does.
 QString budgetWarning(const DepthBudget& budget);
 
 // The one factor that makes the worst layer move exactly one lenticule per

@@ -21,6 +21,7 @@
 #include "panels/mytree.h"
 #include "panels/raster.h"
 #include "panels/resourcetree.h"
+#include "panels/setvalue.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST(BarInFrame, ResizingTheFrameLaysTheBarOutAgain)
         settle();
         // The bar is 189 wide; the tree fills what the panel leaves, less 11.
         EXPECT_EQ(bar->width(), 189);
-        EXPECT_EQ(bar->tree()->height(), bar->height() - bar->gratingPanel()->height() - 11);
+        EXPECT_EQ(bar->tree()->height(), bar->height() - bar->gratingPanel()->geometry().height() - 11);
         EXPECT_EQ(bar->valuePanel()->geometry(), bar->gratingPanel()->geometry());
         EXPECT_EQ(bar->gratingPanel()->geometry().bottom(), bar->height() - 1);
         heights << bar->height();

@@ -14,6 +14,7 @@
 #include "lenticular/depthbudget.h"
 #include "lenticular/printprogress.h"
 #include "lenticular/rowsink.h"
+#include "model/limits.h"
 #include "model/vemodoc.h"
 
 namespace lenticular {
@@ -60,17 +61,19 @@ LenticularOptions::LenticularOptions(double fileDpi, int frames, QWidget* parent
     setObjectName(QStringLiteral("lenticularOptions"));
     m_frames = new QSpinBox(this);
     m_frames->setObjectName(QStringLiteral("frameCount"));
-    m_frames->setRange(kMinFrames, kMaxFrames);
+    // The same limits as every other place these numbers are typed.
+    const limits::Limit& frameLimit = limits::limitOf(limits::Field::Frames);
+    m_frames->setRange(int(frameLimit.min), int(frameLimit.max));
     m_frames->setValue(frames);
     connect(m_frames, qOverload<int>(&QSpinBox::valueChanged), this, &LenticularOptions::framesChanged);
     m_phase = new QDoubleSpinBox(this);
     m_phase->setObjectName(QStringLiteral("lensPhase"));
-    m_phase->setRange(-1, 1);
+    m_phase->setRange(limits::limitOf(limits::Field::Phase).min, limits::limitOf(limits::Field::Phase).max);
     m_phase->setDecimals(3);
     m_phase->setSingleStep(0.05);
     m_fileDpi = new QDoubleSpinBox(this);
     m_fileDpi->setObjectName(QStringLiteral("fileDpi"));
-    m_fileDpi->setRange(10, 10000);
+    m_fileDpi->setRange(limits::limitOf(limits::Field::PrintDpi).min, limits::limitOf(limits::Field::PrintDpi).max);
     m_fileDpi->setDecimals(1);
     m_fileDpi->setValue(fileDpi);
     m_fileDpi->setSuffix(QStringLiteral(" dpi"));

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "lenticular/interlacer.h"
 #include "model/limits.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
@@ -83,6 +84,9 @@ TEST(Limits, MessagesNameTheRangeInTheUnitShown)
     EXPECT_EQ(bounded(Field::Lpi, -5), 1);
     EXPECT_EQ(bounded(Field::Lpi, std::nan("")), 32);
     EXPECT_EQ(bounded(Field::Frames, 7.6), 8);
+    // The interlacer's own frame counts are the table's.
+    EXPECT_EQ(limitOf(Field::Frames).min, lenticular::kMinFrames);
+    EXPECT_EQ(limitOf(Field::Frames).max, lenticular::kMaxFrames);
 }
 
 void putFloat(QByteArray& bytes, int at, float v)

@@ -1,6 +1,7 @@
 #include "panels/resourcetree.h"
 
 #include <QResizeEvent>
+#include <QUndoStack>
 
 #include <algorithm>
 
@@ -163,6 +164,12 @@ void CResourceTree::viewActivated(CVemoView* view)
     showValuePanel(false);
     disconnect(m_docConnection);
     m_docConnection = connect(view->document(), &CVemoDoc::documentChanged, this, &CResourceTree::documentRestored);
+    // A drag, a command or an undo may move a layer over the budget or off it.
+    disconnect(m_historyConnection);
+    m_historyConnection = connect(view->document()->undoStack(), &QUndoStack::indexChanged, this, [this] {
+        if (m_shownView)
+            budgetmarks::markTree(m_tree, *m_shownView->document());
+    });
     m_shownView = view;
     m_gratingPanel->setEnabled(true);
     m_tree->BuildTree(view);

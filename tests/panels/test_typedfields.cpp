@@ -17,6 +17,7 @@
 #include "app/commandids.h"
 #include "barharness.h"
 #include "fixtures.h"
+#include "model/undo.h"
 #include "panels/panelfields.h"
 
 namespace {
@@ -228,6 +229,15 @@ TEST(TypedFields, AValidButUnwiseDepthIsTakenAndWarnedOfBesideItAndInTheTree)
     p.h.doc().undoStack()->undo();
     EXPECT_EQ(p.l->depth, 20);
     EXPECT_FALSE(p.h.item(p.l)->icon(0).isNull());
+
+    // Any step, not only the panel's, brings the mark up to date: here the
+    // layer moves to the left edge it moves out through, in front of the print.
+    undo::record(p.h.doc(), QStringLiteral("移动"), [&] {
+        p.l->depth = -2;
+        p.l->x = 0;
+    });
+    EXPECT_TRUE(p.h.item(p.l)->toolTip(0).contains(QString::fromUtf8("碰到它移出的画布边缘")))
+        << p.h.item(p.l)->toolTip(0).toStdString();
 }
 
 TEST(TypedFields, NearAndFarDoNotSqueezeTheValuePanel)

@@ -46,6 +46,8 @@ CSetValue::CSetValue(QWidget* parent)
         grid->addWidget(r.edit, row, 1, 1, r.edit == m_depth ? 2 : 4);
         ++row;
     }
+    // Wide enough for the deepest depth the field takes.
+    m_depth->setMinimumWidth(m_depth->fontMetrics().horizontalAdvance(QStringLiteral("-10000")) + 8);
     m_budget->setObjectName(QStringLiteral("budgetLabel"));
     grid->addWidget(m_budget, 0, 3, 1, 2);
     // Near and far share one row, so the panel keeps its height with them.

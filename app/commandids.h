@@ -71,6 +71,7 @@ enum Id : int {
     DepthMapFromPair = 33213,
     DepthMapLinearRamp = 33214,
     DepthMapRadialRamp = 33215,
+    FitDepthToLens = 33221,
 };
 constexpr int kRecentFiles = 4;
 } // namespace cmd

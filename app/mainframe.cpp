@@ -340,7 +340,7 @@ void CMainFrame::updateEnabled()
         cmd::SwapLeftRight, cmd::SplitPair, cmd::ExtendEdges, cmd::PhotoCorrection, cmd::ContourTool,
         cmd::LocalPatch, cmd::SimulateFrames, cmd::KeyTransparent, cmd::KeyBlue, cmd::FitToGrating,
         cmd::NewWindow, cmd::Cascade, cmd::Tile, cmd::ArrangeIcons, cmd::ZoomToFit, cmd::AnaglyphGray, cmd::AnaglyphColor,
-        cmd::AnaglyphHalfColor, cmd::AnaglyphDubois, cmd::AlignPair,
+        cmd::AnaglyphHalfColor, cmd::AnaglyphDubois, cmd::AlignPair, cmd::FitDepthToLens,
     };
     for (int id : kIds)
         m_commands->setEnabled(id, project || !needsProject(id));
@@ -411,7 +411,7 @@ bool CMainFrame::frameCommand(int id)
     case cmd::TestPage: {
         // The test page calibrates the sheet of the project in hand.
         const CVemoView* view = activeView();
-        printcommands::runTestPage(this, view && view->document() ? view->document()->lpi : 0.0f);
+        printcommands::runTestPage(this, view ? view->document() : nullptr);
         return true;
     }
     case cmd::Help: openHelp(); return true;

@@ -20,13 +20,6 @@ int usage(const QString& message)
     return 2;
 }
 
-bool intOption(const cli::Parser& parser, const char* name, int32_t* value)
-{
-    bool ok = false;
-    *value = parser.value(QLatin1String(name)).toInt(&ok);
-    return ok;
-}
-
 bool realOption(const cli::Parser& parser, const char* name, double fallback, double* value)
 {
     if (!parser.isSet(QLatin1String(name))) {
@@ -174,10 +167,17 @@ int run(const QStringList& arguments)
     const bool bothDepths = parser.isSet(QStringLiteral("near")) && parser.isSet(QStringLiteral("far"));
     if ((fromFile || ramp) && !bothDepths)
         return usage(QStringLiteral("a new map needs both --near N and --far F"));
-    if (parser.isSet(QStringLiteral("near")) && !intOption(parser, "near", &nearDepth))
-        return usage(QStringLiteral("--near takes a whole number"));
-    if (parser.isSet(QStringLiteral("far")) && !intOption(parser, "far", &farDepth))
-        return usage(QStringLiteral("--far takes a whole number"));
+    double typed = 0;
+    if (parser.isSet(QStringLiteral("near"))) {
+        if (!cli::limitedValue(parser, QStringLiteral("near"), limits::Field::MapNear, &typed))
+            return 2;
+        nearDepth = int32_t(typed);
+    }
+    if (parser.isSet(QStringLiteral("far"))) {
+        if (!cli::limitedValue(parser, QStringLiteral("far"), limits::Field::MapFar, &typed))
+            return 2;
+        farDepth = int32_t(typed);
+    }
 
     const QString path = parser.positionalArguments().at(0);
     CVemoDoc doc;

@@ -21,13 +21,6 @@ extern "C" void onInterrupt(int)
     interrupted.store(true);
 }
 
-bool readNumber(const QString& text, double* out)
-{
-    bool ok = false;
-    *out = text.toDouble(&ok);
-    return ok && std::isfinite(*out);
-}
-
 int run(const QStringList& arguments)
 {
     cli::Parser parser(
@@ -69,17 +62,15 @@ int run(const QStringList& arguments)
         return cli::usage(QStringLiteral("interlace: OUT must end in .tif, .bmp or .jpg"));
 
     lenticular::PrintSettings settings;
-    if (!readNumber(parser.value(QStringLiteral("dpi")), &settings.lens.dpi) || !(settings.lens.dpi > 0)
-        || settings.lens.dpi > 100000)
-        return cli::usage(QStringLiteral("interlace: --dpi takes a positive number"));
-    if (parser.isSet(QStringLiteral("lpi"))
-        && (!readNumber(parser.value(QStringLiteral("lpi")), &settings.lens.lpi) || !(settings.lens.lpi > 0)))
-        return cli::usage(QStringLiteral("interlace: --lpi takes a positive number"));
+    if (!cli::limitedValue(parser, QStringLiteral("dpi"), limits::Field::PrintDpi, &settings.lens.dpi))
+        return 2;
+    if (parser.isSet(QStringLiteral("lpi")) && !cli::limitedValue(parser, QStringLiteral("lpi"), limits::Field::Lpi, &settings.lens.lpi))
+        return 2;
     if (parser.isSet(QStringLiteral("frames"))) {
-        bool ok = false;
-        settings.lens.frames = parser.value(QStringLiteral("frames")).toInt(&ok);
-        if (!ok || settings.lens.frames < lenticular::kMinFrames || settings.lens.frames > lenticular::kMaxFrames)
-            return cli::usage(QStringLiteral("interlace: --frames takes a number from 2 to 60"));
+        double frames = 0;
+        if (!cli::limitedValue(parser, QStringLiteral("frames"), limits::Field::Frames, &frames))
+            return 2;
+        settings.lens.frames = int(frames);
     }
     const QString mode = parser.isSet(QStringLiteral("mode")) ? parser.value(QStringLiteral("mode")) : QStringLiteral("layer");
     if (mode == QLatin1String("sequence"))
@@ -91,17 +82,19 @@ int run(const QStringList& arguments)
         && (!lenticular::tiffCompressionFromName(parser.value(QStringLiteral("compression")), &tiff.compression)
             || lenticular::fileTypeForPath(out) != lenticular::FileType::Tiff))
         return cli::usage(QStringLiteral("interlace: --compression is deflate, lzw or none, for a .tif OUT"));
-    if (parser.isSet(QStringLiteral("phase")) && !readNumber(parser.value(QStringLiteral("phase")), &settings.lens.phase))
-        return cli::usage(QStringLiteral("interlace: --phase takes a number"));
+    if (parser.isSet(QStringLiteral("phase"))
+        && !cli::limitedValue(parser, QStringLiteral("phase"), limits::Field::Phase, &settings.lens.phase))
+        return 2;
     settings.lens.horizontal = parser.isSet(QStringLiteral("horizontal"));
     settings.lens.nearest = parser.isSet(QStringLiteral("nearest"));
     settings.marks = parser.isSet(QStringLiteral("marks"));
     double width = 0, height = 0;
     if (parser.isSet(QStringLiteral("size"))) {
         const QStringList parts = parser.value(QStringLiteral("size")).split(QRegularExpression(QStringLiteral("[xX]")));
-        if (parts.size() != 2 || !readNumber(parts[0], &width) || !readNumber(parts[1], &height) || !(width > 0)
-            || !(height > 0))
-            return cli::usage(QStringLiteral("interlace: --size takes WxH in inches, e.g. 24x36"));
+        if (parts.size() != 2 || limits::read(limits::Field::CanvasWidth, parts[0], &width) != limits::Reading::Ok
+            || limits::read(limits::Field::CanvasHeight, parts.value(1), &height) != limits::Reading::Ok)
+            return cli::usage(QStringLiteral("interlace: --size takes WxH in inches, e.g. 24x36; ")
+                              + limits::cliMessage(limits::Field::CanvasWidth, QStringLiteral("each side")));
     }
 
     CVemoDoc doc;

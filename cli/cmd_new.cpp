@@ -1,5 +1,3 @@
-#include <cmath>
-
 #include "cli/command.h"
 #include "model/demo.h"
 #include "model/vemodoc.h"
@@ -18,24 +16,24 @@ int runNew(const QStringList& arguments)
     if (!parser.parse(arguments, &code, 1, 1))
         return code;
     CVemoDoc doc;
-    auto number = [&](const char* name, float* out, float min) {
-        if (!parser.isSet(QLatin1String(name)))
-            return true;
-        bool ok = false;
-        const float v = parser.value(QLatin1String(name)).toFloat(&ok);
-        if (!ok || !std::isfinite(v) || !(v > min))
-            return false;
-        *out = v;
-        return true;
-    };
-    if (!number("width", &doc.canvasWidth, 0) || !number("height", &doc.canvasHeight, 0) || !number("lpi", &doc.lpi, 0))
-        return cli::usage(QStringLiteral("--width, --height and --lpi take positive numbers"));
-    if (parser.isSet(QStringLiteral("unit"))) {
-        bool ok = false;
-        const int unit = parser.value(QStringLiteral("unit")).toInt(&ok);
-        if (!ok || unit < 0 || unit > 2)
-            return cli::usage(QStringLiteral("--unit takes 0, 1 or 2"));
-        doc.unit = unit;
+    const struct {
+        const char* option;
+        limits::Field field;
+    } settings[] = {{"width", limits::Field::CanvasWidth}, {"height", limits::Field::CanvasHeight},
+                    {"lpi", limits::Field::Lpi}, {"unit", limits::Field::Unit}};
+    for (const auto& s : settings) {
+        const QString option = QString::fromLatin1(s.option);
+        double v = 0;
+        if (!parser.isSet(option))
+            continue;
+        if (!cli::limitedValue(parser, option, s.field, &v))
+            return 2;
+        switch (s.field) {
+        case limits::Field::CanvasWidth: doc.canvasWidth = float(v); break;
+        case limits::Field::CanvasHeight: doc.canvasHeight = float(v); break;
+        case limits::Field::Lpi: doc.lpi = float(v); break;
+        default: doc.unit = int32_t(v); break;
+        }
     }
     QString message;
     return cli::saveProjectTo(doc, parser.positionalArguments().at(0), &message) ? 0 : cli::fail(message);

@@ -1,4 +1,6 @@
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -51,6 +53,23 @@ bool writePng(const QString& path, const testpage::Settings& settings, double dp
     return writeAtomically(path, [&](QIODevice* file) { return img::encode(page, file, "image/png"); });
 }
 
+// The printed rows as the page labels them, top to bottom: the LPI to take
+// is the label of the row that looks even under the sheet.
+QJsonObject rowsJson(const testpage::Page& page, const testpage::Settings& settings, double dpi)
+{
+    QJsonArray rows;
+    for (int64_t j = 0; j < page.rowCount(); ++j) {
+        const testpage::Row row = page.row(j);
+        rows.append(QJsonObject{{QStringLiteral("row"), qint64(j + 1)},
+                                {QStringLiteral("lpi"), testpage::rowLpi(row)},
+                                {QStringLiteral("pitch"), row.pitch},
+                                {QStringLiteral("nominal"), j == settings.range}});
+    }
+    return QJsonObject{{QStringLiteral("nominalLpi"), double(settings.nominalLpi)},
+                       {QStringLiteral("dpi"), dpi},
+                       {QStringLiteral("rows"), rows}};
+}
+
 int run(const QStringList& arguments)
 {
     cli::Parser parser(QStringLiteral("testpage"),
@@ -77,31 +96,24 @@ int run(const QStringList& arguments)
     if (!parser.parse(arguments, &code, 0, 0))
         return code;
 
-    auto number = [&](const QCommandLineOption& option, double* value) {
-        bool ok = false;
-        *value = parser.value(option).toDouble(&ok);
-        return ok && std::isfinite(*value);
-    };
-    auto integer = [&](const QCommandLineOption& option, int* value) {
-        bool ok = false;
-        *value = parser.value(option).toInt(&ok);
-        return ok;
-    };
     if (!parser.isSet(lpi) || !parser.isSet(output))
         return cli::usage(QStringLiteral("testpage needs --lpi and -o"));
-    double lpiValue = 0, dpiValue = 0;
+    double lpiValue = 0, dpiValue = 0, rangeValue = 0, widthValue = 0;
     testpage::Settings settings;
-    int shownPrecision = 0;
-    if (!number(lpi, &lpiValue))
-        return cli::usage(QString::fromUtf8(testpage::kBadLpiText));
+    bool precisionOk = false;
+    const int shownPrecision = parser.value(precision).toInt(&precisionOk);
+    if (!cli::limitedValue(parser, QStringLiteral("lpi"), limits::Field::TestLpi, &lpiValue)
+        || !cli::limitedValue(parser, QStringLiteral("range"), limits::Field::TestRange, &rangeValue)
+        || !cli::limitedValue(parser, QStringLiteral("width"), limits::Field::TestWidth, &widthValue))
+        return 2;
     settings.nominalLpi = float(lpiValue);
-    if (!integer(range, &settings.range) || !integer(width, &settings.rulerWidth) || settings.rulerWidth < 0)
-        return cli::usage(QStringLiteral("--range and --width take whole numbers, --width not negative"));
-    if (!integer(precision, &shownPrecision) || shownPrecision < 1 || shownPrecision > 5)
+    settings.range = int32_t(rangeValue);
+    settings.rulerWidth = int32_t(widthValue);
+    if (!precisionOk || shownPrecision < 1 || shownPrecision > 5)
         return cli::usage(QStringLiteral("--precision takes 1 to 5"));
     settings.precision = shownPrecision - 1;
-    if (!number(dpi, &dpiValue) || dpiValue < 1 || dpiValue > 100000)
-        return cli::usage(QStringLiteral("--dpi takes a resolution from 1 to 100000"));
+    if (!cli::limitedValue(parser, QStringLiteral("dpi"), limits::Field::PrintDpi, &dpiValue))
+        return 2;
     dpiValue = std::floor(dpiValue);   // a device's resolution is a whole number of dots
     if (!testpage::printable(settings, dpiValue))
         return cli::usage(QString::fromUtf8(testpage::kBadLpiText));
@@ -121,6 +133,7 @@ int run(const QStringList& arguments)
     }
     if (!ok)
         return cli::fail(QStringLiteral("cannot write %1%2").arg(path, why.isEmpty() ? QString() : ": " + why));
+    cli::printJson(rowsJson(testpage::Page(settings, dpiValue, dpiValue, name), settings, dpiValue));
     return 0;
 }
 

@@ -84,6 +84,14 @@ void printJson(const QJsonObject& object)
     std::fputs(QJsonDocument(object).toJson(QJsonDocument::Indented).constData(), stdout);
 }
 
+bool limitedValue(const QCommandLineParser& parser, const QString& option, limits::Field field, double* value)
+{
+    if (limits::read(field, parser.value(option), value) == limits::Reading::Ok)
+        return true;
+    usage(limits::cliMessage(field, QStringLiteral("--") + option));
+    return false;
+}
+
 bool openProject(CVemoDoc& doc, const QString& path, QString* message, LoadPictures pictures)
 {
     const QString ending = pathEnding(path, 4);
@@ -97,6 +105,9 @@ bool openProject(CVemoDoc& doc, const QString& path, QString* message, LoadPictu
         *message = (result.message.isEmpty() ? QString::fromUtf8(fileText::kOpenError) : result.message) + " (" + path + ")";
         return false;
     }
+    // Read to the end with a word to say (stored values put back in range).
+    if (!result.message.isEmpty())
+        fail(result.message + " (" + path + ")");
     return true;
 }
 

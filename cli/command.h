@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "model/limits.h"
 #include "model/projectfile.h"
 
 class CVemoDoc;
@@ -45,6 +46,11 @@ int fail(const QString& message);
 // option, a value out of range); returns 2 like the parser's own errors.
 int usage(const QString& message);
 void printJson(const class QJsonObject& object);
+
+// The value of --option checked against the one table of limits that the
+// program's fields and the project file use too. False, after a usage
+// message naming the range, when it is not allowed.
+bool limitedValue(const QCommandLineParser& parser, const QString& option, limits::Field field, double* value);
 
 // Loads a .vmx or .vmt into an empty document; false with a message when
 // the file could not be read to its end.

@@ -11,8 +11,10 @@
 #include <QSpinBox>
 
 #include "app/prompter.h"
+#include "lenticular/depthbudget.h"
 #include "lenticular/printprogress.h"
 #include "lenticular/rowsink.h"
+#include "model/limits.h"
 #include "model/vemodoc.h"
 
 namespace lenticular {
@@ -59,17 +61,19 @@ LenticularOptions::LenticularOptions(double fileDpi, int frames, QWidget* parent
     setObjectName(QStringLiteral("lenticularOptions"));
     m_frames = new QSpinBox(this);
     m_frames->setObjectName(QStringLiteral("frameCount"));
-    m_frames->setRange(kMinFrames, kMaxFrames);
+    // The same limits as every other place these numbers are typed.
+    const limits::Limit& frameLimit = limits::limitOf(limits::Field::Frames);
+    m_frames->setRange(int(frameLimit.min), int(frameLimit.max));
     m_frames->setValue(frames);
     connect(m_frames, qOverload<int>(&QSpinBox::valueChanged), this, &LenticularOptions::framesChanged);
     m_phase = new QDoubleSpinBox(this);
     m_phase->setObjectName(QStringLiteral("lensPhase"));
-    m_phase->setRange(-1, 1);
+    m_phase->setRange(limits::limitOf(limits::Field::Phase).min, limits::limitOf(limits::Field::Phase).max);
     m_phase->setDecimals(3);
     m_phase->setSingleStep(0.05);
     m_fileDpi = new QDoubleSpinBox(this);
     m_fileDpi->setObjectName(QStringLiteral("fileDpi"));
-    m_fileDpi->setRange(10, 10000);
+    m_fileDpi->setRange(limits::limitOf(limits::Field::PrintDpi).min, limits::limitOf(limits::Field::PrintDpi).max);
     m_fileDpi->setDecimals(1);
     m_fileDpi->setValue(fileDpi);
     m_fileDpi->setSuffix(QStringLiteral(" dpi"));
@@ -129,6 +133,15 @@ QImage LenticularOutput::previewPicture(const layoutpage::PageJob& job, double d
     return middleFrame(*m_project, settingsFor(job, dpi), dpi);
 }
 
+QString LenticularOutput::note(const layoutpage::PageJob& job, double dpi)
+{
+    const PrintSettings s = settingsFor(job, dpi);
+    // A flip has no depth; an LPI being typed has none yet either.
+    if (s.mode != OutputMode::ByLayer || !(s.lens.lpi > 0))
+        return {};
+    return budgetLine(depthBudget(*m_project, s.lens.lpi, s.lens.frames));
+}
+
 PrintSettings LenticularOutput::settingsFor(const layoutpage::PageJob& job, double dpi) const
 {
     PrintSettings s;
@@ -147,7 +160,12 @@ PrintSettings LenticularOutput::settingsFor(const layoutpage::PageJob& job, doub
 bool LenticularOutput::confirm(QWidget* owner, const PrintSettings& settings) const
 {
     const QString question = pitchQuestion(effectiveLens(*m_project, settings));
-    return question.isEmpty() || prompter().askYesNo(owner, question);
+    if (!question.isEmpty() && !prompter().askYesNo(owner, question))
+        return false;
+    if (settings.mode != OutputMode::ByLayer)
+        return true;
+    const QString warning = budgetWarning(depthBudget(*m_project, settings.lens.lpi, settings.lens.frames));
+    return warning.isEmpty() || prompter().askYesNo(owner, warning);
 }
 
 bool LenticularOutput::print(QWidget* owner, QPrinter& printer, const layoutpage::PageJob& job, QString* message)

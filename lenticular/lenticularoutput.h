@@ -58,6 +58,8 @@ public:
     QWidget* createOptions(QWidget* parent, double fileDpi) override;
     // The middle frame of the print, as it is seen from straight in front.
     QImage previewPicture(const layoutpage::PageJob& job, double dpi) override;
+    // The depth budget of a print by layer: "最大视差：每帧 0.8 条光栅（标题）".
+    QString note(const layoutpage::PageJob& job, double dpi) override;
     bool print(QWidget* owner, QPrinter& printer, const layoutpage::PageJob& job, QString* message) override;
     // Writes the interlaced picture alone (with its marks), at the
     // resolution chosen in the options.
@@ -68,7 +70,8 @@ public:
     PrintSettings settingsFor(const layoutpage::PageJob& job, double dpi) const;
 
 private:
-    // Asks before a print whose lenses get fewer dots than frames.
+    // Asks before a print whose lenses get fewer dots than frames, and
+    // before one with a layer over the depth budget.
     bool confirm(QWidget* owner, const PrintSettings& settings) const;
 
     const CVemoDoc* m_project;

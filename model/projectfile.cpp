@@ -1,4 +1,5 @@
 #include "model/projectfile.h"
+#include "model/storedvalues.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -94,14 +95,14 @@ void writeLayer(Writer& w, const Layer& layer)
     w.tag(TagOwner);
     w.string(layer.ownerName);
     w.tag(TagDepth);
-    w.value<qint32>(layer.depth);
+    w.value<qint32>(storedvalues::stored(limits::Field::Depth, layer.depth));
     w.tag(TagKind);
     w.value<quint16>(layer.kind);
     w.tag(TagRect);
-    w.f32(layer.x);
-    w.f32(layer.y);
-    w.f32(layer.width);
-    w.f32(layer.height);
+    w.f32(storedvalues::stored(limits::Field::LayerX, layer.x));
+    w.f32(storedvalues::stored(limits::Field::LayerY, layer.y));
+    w.f32(storedvalues::stored(limits::Field::LayerWidth, layer.width));
+    w.f32(storedvalues::stored(limits::Field::LayerHeight, layer.height));
     w.tag(TagVisible);
     w.value<qint32>(layer.visible);
     if (!layer.leftImage.isNull()) {
@@ -140,8 +141,8 @@ void writeLayer(Writer& w, const Layer& layer)
     // Last of the layer's items, so a project without maps is written as before.
     if (!layer.depthMap.isNull()) {
         w.tag(TagDepthMap);
-        w.value<qint32>(layer.depthMap.near);
-        w.value<qint32>(layer.depthMap.far);
+        w.value<qint32>(storedvalues::stored(limits::Field::MapNear, layer.depthMap.near));
+        w.value<qint32>(storedvalues::stored(limits::Field::MapFar, layer.depthMap.far));
         // Maps are small and grey; Qt's encoder keeps 8- and 16-bit grey as it is.
         QByteArray block;
         QBuffer buffer(&block);
@@ -657,6 +658,14 @@ bool readMagic(Reader& r, const QByteArray& magic)
     return r.bytes(head, magic.size()) && head == magic;
 }
 
+// Values out of range are put back and named after whatever else the load has to say.
+void withStoredValuesInRange(LoadResult& result, CVemoDoc& doc, bool settings)
+{
+    const QString corrected = storedvalues::bringIntoRange(doc, settings);
+    if (!corrected.isEmpty())
+        result.message = result.message.isEmpty() ? corrected : result.message + QLatin1Char('\n') + corrected;
+}
+
 template <typename Write> SaveResult saveAtomically(const QString& path, Write write)
 {
     if (!writeAtomically(path, write))
@@ -683,7 +692,9 @@ LoadResult loadProject(CVemoDoc& doc, QIODevice* device, LoadPictures pictures)
     doc.canvasHeight = h;
     doc.lpi = lpi;
     doc.unit = unit;
-    const LoadResult result = readLayers(r, doc, {kProjectStringLimit, fileText::kProjectNoMemory}, pictures);
+    LoadResult result = readLayers(r, doc, {kProjectStringLimit, fileText::kProjectNoMemory}, pictures);
+    if (result.opened)
+        withStoredValuesInRange(result, doc, true);
     if (!result.opened) {
         doc.canvasWidth = was[0];
         doc.canvasHeight = was[1];
@@ -706,7 +717,10 @@ LoadResult loadTemplate(CVemoDoc& doc, QIODevice* device, LoadPictures pictures)
     Reader r(device);
     if (!readMagic(r, kTemplateMagic))
         return LoadResult::refused(QString::fromUtf8(fileText::kBadVersion));
-    return readLayers(r, doc, {kTemplateStringLimit, fileText::kTemplateNoMemory}, pictures);
+    LoadResult result = readLayers(r, doc, {kTemplateStringLimit, fileText::kTemplateNoMemory}, pictures);
+    if (result.opened)
+        withStoredValuesInRange(result, doc, false);
+    return result;
 }
 
 LoadResult loadTemplate(CVemoDoc& doc, const QString& path, LoadPictures pictures)
@@ -721,10 +735,10 @@ bool writeProject(const CVemoDoc& doc, QIODevice* device)
 {
     Writer w(device);
     w.bytes(kProjectMagic);
-    w.f32(doc.canvasWidth);
-    w.f32(doc.canvasHeight);
-    w.f32(doc.lpi);
-    w.value<qint32>(doc.unit);
+    w.f32(storedvalues::stored(limits::Field::CanvasWidth, doc.canvasWidth));
+    w.f32(storedvalues::stored(limits::Field::CanvasHeight, doc.canvasHeight));
+    w.f32(storedvalues::stored(limits::Field::Lpi, doc.lpi));
+    w.value<qint32>(storedvalues::stored(limits::Field::Unit, doc.unit));
     return writeLayers(w, doc);
 }
 

@@ -1,8 +1,7 @@
 #include "panels/panelfields.h"
 
 #include <QLineEdit>
-
-#include "app/prompter.h"
+#include <QToolTip>
 
 namespace panelfields {
 
@@ -29,10 +28,50 @@ void setText(QLineEdit* edit, const QString& text)
         edit->setText(text);
 }
 
-void refuse(QLineEdit* edit, bool wholeNumber)
+namespace {
+const char* const kWrong = "vemoWrong";
+const char* const kToolTip = "vemoToolTip";   // the field's own tool tip, while the reason stands in for it
+} // namespace
+
+void markWrong(QLineEdit* edit, const QString& reason)
 {
-    prompter().message(edit, wholeNumber ? QStringLiteral("请输入一个整数。") : QStringLiteral("请输入一个数字。"),
-                       QString(), Prompter::Icon::Warning);
+    if (!isMarkedWrong(edit))
+        edit->setProperty(kToolTip, edit->toolTip());
+    edit->setProperty(kWrong, true);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid #d01010; }"));
+    edit->setToolTip(reason);
+    // Said at once, where the user looks; a message box would take the
+    // focus and commit the field again.
+    if (edit->isVisible())
+        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), reason, edit);
+}
+
+void clearMark(QLineEdit* edit)
+{
+    if (!isMarkedWrong(edit))
+        return;
+    edit->setProperty(kWrong, false);
+    edit->setStyleSheet(QString());
+    edit->setToolTip(edit->property(kToolTip).toString());
+    QToolTip::hideText();
+}
+
+bool isMarkedWrong(const QLineEdit* edit)
+{
+    return edit->property(kWrong).toBool();
+}
+
+bool readField(QLineEdit* edit, limits::Field field, double* value, int unit)
+{
+    double inches = 0;
+    const limits::Reading r = limits::read(field, edit->text(), &inches, unit);
+    if (r != limits::Reading::Ok) {
+        markWrong(edit, limits::refusal(field, r, unit));
+        return false;
+    }
+    clearMark(edit);
+    limits::parseNumber(edit->text(), value);
+    return true;
 }
 
 } // namespace panelfields

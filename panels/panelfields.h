@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include "model/limits.h"
+
 class QLineEdit;
 class QWidget;
 
@@ -19,8 +21,16 @@ void focusNeighbour(const QList<QWidget*>& fields, QWidget* from, bool backwards
 // already keeps its cursor and selection.
 void setText(QLineEdit* edit, const QString& text);
 
-// Tells the user that the field wants a whole number ("请输入一个整数。")
-// or a number ("请输入一个数字。").
-void refuse(QLineEdit* edit, bool wholeNumber);
+// Marks a field whose text was refused: a red frame and a tool tip that
+// says why (shown at once), the text left as typed for correcting.
+void markWrong(QLineEdit* edit, const QString& reason);
+// Takes the mark away again (the value was accepted or the field refilled).
+void clearMark(QLineEdit* edit);
+bool isMarkedWrong(const QLineEdit* edit);
+
+// Reads a typed value against its limits (lengths in the display unit);
+// *value is the number as typed. Marks the field with the reason when it is
+// refused and clears the mark when it is taken.
+bool readField(QLineEdit* edit, limits::Field field, double* value, int unit = 0);
 
 } // namespace panelfields

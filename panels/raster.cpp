@@ -71,29 +71,49 @@ QLineEdit* CRaster::edit(int id) const
 
 void CRaster::showValues()
 {
-    panelfields::setText(m_lpi, panelvalues::formatSignificant(lpi));
-    panelfields::setText(m_width, panelvalues::formatSignificant(width));
-    panelfields::setText(m_height, panelvalues::formatSignificant(height));
-    panelfields::setText(m_scale, QString::number(scale));
+    const std::pair<QLineEdit*, QString> texts[] = {
+        {m_lpi, panelvalues::formatSignificant(lpi)},
+        {m_width, panelvalues::formatSignificant(width)},
+        {m_height, panelvalues::formatSignificant(height)},
+        {m_scale, QString::number(scale)},
+    };
+    for (const auto& [edit, text] : texts) {
+        // While a commit is applied, a refused field keeps what was typed.
+        if (m_keepRefused && panelfields::isMarkedWrong(edit))
+            continue;
+        panelfields::clearMark(edit);
+        panelfields::setText(edit, text);
+    }
     m_unit->setCurrentIndex(unit >= 0 && unit < m_unit->count() ? unit : -1);
 }
 
 bool CRaster::readValues()
 {
-    for (auto [edit, field] : {std::pair{m_lpi, &lpi}, {m_width, &width}, {m_height, &height}}) {
-        if (!panelvalues::parseFloatField(edit->text(), field)) {
-            panelfields::refuse(edit, false);
-            return false;
+    // Every field is read on its own: one that is refused keeps its value
+    // and says why, the others are taken.
+    bool ok = true;
+    double v = 0;
+    const struct {
+        QLineEdit* edit;
+        limits::Field field;
+    } fields[] = {{m_lpi, limits::Field::Lpi}, {m_width, limits::Field::CanvasWidth},
+                  {m_height, limits::Field::CanvasHeight}, {m_scale, limits::Field::Zoom}};
+    for (const auto& f : fields) {
+        if (!panelfields::readField(f.edit, f.field, &v, unit)) {
+            ok = false;
+            continue;
         }
+        if (f.edit == m_lpi)
+            lpi = float(v);
+        else if (f.edit == m_width)
+            width = float(v);
+        else if (f.edit == m_height)
+            height = float(v);
+        else
+            scale = int32_t(v);
     }
-    int s = 0;
-    if (!panelvalues::parseIntField(m_scale->text(), &s)) {
-        panelfields::refuse(m_scale, true);
-        return false;
-    }
-    scale = s;
     unit = m_unit->currentIndex();
-    return true;
+    return ok;
 }
 
 void CRaster::onUnitChosen()
@@ -115,6 +135,12 @@ bool CRaster::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     // Tab and Enter commit the field being left; leaving it with the mouse does not.
     readValues();
+    auto* edit = qobject_cast<QLineEdit*>(control);
+    if (edit && panelfields::isMarkedWrong(edit)) {
+        // Refused: nothing is applied, the field keeps its text and the focus.
+        edit->selectAll();
+        return true;
+    }
     int field = -1;
     if (control == m_lpi)
         field = 0;
@@ -124,8 +150,11 @@ bool CRaster::eventFilter(QObject* watched, QEvent* event)
         field = 2;
     else if (control == m_scale)
         field = 3;
-    if (field >= 0)
+    if (field >= 0) {
+        m_keepRefused = true;
         Q_EMIT panelChanged(0, field);
+        m_keepRefused = false;
+    }
     const bool back = key->key() == Qt::Key_Backtab || (tab && (key->modifiers() & Qt::ShiftModifier));
     panelfields::focusNeighbour({m_lpi, m_width, m_height, m_scale, m_unit}, control, back);
     return true;

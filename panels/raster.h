@@ -29,9 +29,9 @@ public:
 
     // Writes the fields into the controls, numbers with six significant digits.
     void showValues();
-    // Takes the controls into the fields in their order (LPI, width, height,
-    // scale, unit); a field that is not a number is refused with a message
-    // and it and the fields after it keep their values.
+    // Takes the controls into the fields (LPI, width, height, scale, unit),
+    // each checked against its limits; a refused one keeps its value, its
+    // field is marked with the reason. False when any was refused.
     bool readValues();
 
     QLineEdit* edit(int id) const;
@@ -55,4 +55,5 @@ private:
     QLineEdit* m_height;
     QLineEdit* m_scale;
     QComboBox* m_unit;
+    bool m_keepRefused = false;
 };

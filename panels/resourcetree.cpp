@@ -1,12 +1,14 @@
 #include "panels/resourcetree.h"
 
 #include <QResizeEvent>
+#include <QUndoStack>
 
 #include <algorithm>
 
 #include "app/prompter.h"
 #include "model/undo.h"
 #include "model/vemodoc.h"
+#include "panels/budgetmarks.h"
 #include "panels/mytree.h"
 #include "panels/panelvalues.h"
 #include "panels/raster.h"
@@ -34,6 +36,8 @@ CResourceTree::CResourceTree(QWidget* parent)
     m_tree->show();
     m_valuePanel->hide();
     m_gratingPanel->show();
+    // Without a project there is nothing the grating values could change.
+    m_gratingPanel->setEnabled(false);
 
     connect(m_tree, &CMyTree::treeSelect, this, &CResourceTree::OnTreeSelect);
     connect(m_valuePanel, &CSetValue::panelChanged, this, &CResourceTree::OnPanelChanged);
@@ -114,7 +118,10 @@ void CResourceTree::fillValuePanel(const Layer* layer)
     m_valuePanel->hasDepthMap = !layer->depthMap.isNull();
     m_valuePanel->nearDepth = layer->depthMap.near;
     m_valuePanel->farDepth = layer->depthMap.far;
+    m_valuePanel->unit = m_gratingPanel->unit;
     m_valuePanel->showValues();
+    if (m_shownView)
+        budgetmarks::showInPanel(m_valuePanel, *m_shownView->document(), layer);
 }
 
 void CResourceTree::clearValuePanel()
@@ -144,6 +151,7 @@ void CResourceTree::viewDestroyed(CVemoView* view)
     m_gratingPanel->height = 0;
     m_gratingPanel->scale = 100;
     m_gratingPanel->showValues();
+    m_gratingPanel->setEnabled(false);
 }
 
 void CResourceTree::viewActivated(CVemoView* view)
@@ -156,8 +164,16 @@ void CResourceTree::viewActivated(CVemoView* view)
     showValuePanel(false);
     disconnect(m_docConnection);
     m_docConnection = connect(view->document(), &CVemoDoc::documentChanged, this, &CResourceTree::documentRestored);
+    // A drag, a command or an undo may move a layer over the budget or off it.
+    disconnect(m_historyConnection);
+    m_historyConnection = connect(view->document()->undoStack(), &QUndoStack::indexChanged, this, [this] {
+        if (m_shownView)
+            budgetmarks::markTree(m_tree, *m_shownView->document());
+    });
     m_shownView = view;
+    m_gratingPanel->setEnabled(true);
     m_tree->BuildTree(view);
+    budgetmarks::markTree(m_tree, *view->document());
     fillGratingPanel(true);
     showViewSelection();
 }
@@ -193,6 +209,7 @@ void CResourceTree::documentRestored()
     if (!view)
         return;
     m_tree->BuildTree(view);
+    budgetmarks::markTree(m_tree, *view->document());
     fillGratingPanel(true);
     showViewSelection();
 }
@@ -268,8 +285,12 @@ void CResourceTree::OnPanelChanged(int which, int field)
     }
     step.commit();
     // The question asked on the way may have let the window close.
-    if (view)
-        view->Recompose();
+    if (!view)
+        return;
+    view->Recompose();
+    // A depth over the lenses' budget is taken, and said.
+    budgetmarks::markTree(m_tree, *view->document());
+    budgetmarks::showInPanel(m_valuePanel, *view->document(), m_shownLayer);
 }
 
 void CResourceTree::applyGratingValues(CVemoView* view, int field)

@@ -70,4 +70,5 @@ private:
     QPointer<CVemoView> m_shownView;
     Layer* m_shownLayer = nullptr;
     QMetaObject::Connection m_docConnection;
+    QMetaObject::Connection m_historyConnection;   // every step may change the depth budget
 };

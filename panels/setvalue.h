@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class QLabel;
 class QLineEdit;
 
 class CSetValue : public QWidget {
@@ -30,12 +31,17 @@ public:
     QString widthText, heightText, xText, yText;
     bool hasDepthMap = false;
     int32_t nearDepth = 0, farDepth = 0;
+    int32_t unit = 0;   // the grating panel's unit, which the lengths are in
 
     // Writes the fields into the edits: positions and sizes with four decimals.
     void showValues();
-    // Takes the edits into the fields; a depth that is not a whole number
-    // is refused with a message and nothing after it is read.
+    // Takes the edits into the fields, each checked against its limits.
+    // When any is refused nothing is taken: the refused fields are marked
+    // with the reason and keep their text.
     bool readValues();
+    // How far the layer moves under the lenses, beside its depth; a
+    // warning (shown in red, with the reason as its tool tip) when too far.
+    void setBudget(const QString& text, const QString& warning);
 
     QLineEdit* edit(int id) const;
 
@@ -51,6 +57,8 @@ protected:
 
 private:
     void commit();
+    // Whether the field's text is allowed; marks it with the reason if not.
+    bool fieldAccepted(QLineEdit* edit);
 
     QLineEdit* m_depth;
     QLineEdit* m_x;
@@ -61,5 +69,6 @@ private:
     QLineEdit* m_far;
     QWidget* m_nearLabel;
     QWidget* m_farLabel;
+    QLabel* m_budget;
     bool m_committing = false;
 };

@@ -34,6 +34,14 @@ public:
         (void)dpi;
         return {};
     }
+    // A line the dialog shows under the grating's LPI (the depth budget of
+    // the print); empty for none.
+    virtual QString note(const layoutpage::PageJob& job, double dpi)
+    {
+        (void)job;
+        (void)dpi;
+        return {};
+    }
     // Set by the dialog; called when the output's own options change what
     // previewPicture() shows.
     std::function<void()> previewChanged;

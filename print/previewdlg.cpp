@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/prompter.h"
+#include "panels/panelfields.h"
 #include "model/imaging.h"
 #include "print/pageoutput.h"
 #include "print/printersetup.h"
@@ -122,7 +124,11 @@ CPreviewDlg::CPreviewDlg(const QImage& picture, float pictureWidthInches, float 
 
     auto* gratingGroup = new QGroupBox(QStringLiteral("光栅"), this);
     auto* gratingForm = new QFormLayout(gratingGroup);
-    gratingForm->addRow(QStringLiteral("分辨率"), m_lpiEdit);
+    gratingForm->addRow(QStringLiteral("LPI"), m_lpiEdit);
+    m_noteLabel = new QLabel(this);
+    m_noteLabel->setObjectName(QStringLiteral("budgetLine"));
+    m_noteLabel->setWordWrap(true);
+    gratingForm->addRow(m_noteLabel);
 
     m_modes = new QButtonGroup(this);
     auto* bySequence = new QRadioButton(QStringLiteral("按序列输出"), this);   // 1014
@@ -169,6 +175,10 @@ CPreviewDlg::CPreviewDlg(const QImage& picture, float pictureWidthInches, float 
         m_outputMode = id;
         takeOutputPicture();
     });
+    connect(m_lpiEdit, &QLineEdit::editingFinished, this, [this] {
+        if (readLpi())
+            showNote();
+    });
     connect(m_leftEdit, &QLineEdit::textEdited, this, &CPreviewDlg::marginEdited);
     connect(m_topEdit, &QLineEdit::textEdited, this, &CPreviewDlg::marginEdited);
     // A typed margin is shown in the unit's own form once the typing is done.
@@ -190,6 +200,7 @@ CPreviewDlg::CPreviewDlg(const QImage& picture, float pictureWidthInches, float 
     LayoutBox();
     PlacePicture();
     DrawPreview();
+    showNote();
 }
 
 CPreviewDlg::~CPreviewDlg() = default;
@@ -212,6 +223,23 @@ void CPreviewDlg::takeOutputPicture()
 {
     m_shown = m_output ? m_output->previewPicture(pageJob(), kPictureDpi) : QImage();
     DrawPreview();
+    showNote();
+}
+
+void CPreviewDlg::showNote()
+{
+    const QString note = m_output ? m_output->note(pageJob(), fileDpi()) : QString();
+    m_noteLabel->setText(note);
+    m_noteLabel->setVisible(!note.isEmpty());
+}
+
+bool CPreviewDlg::readLpi()
+{
+    double lpi = 0;
+    if (!panelfields::readField(m_lpiEdit, limits::Field::Lpi, &lpi))
+        return false;
+    m_gratingLpi = float(lpi);
+    return true;
 }
 
 double CPreviewDlg::fileDpi() const { return m_printer ? double(m_printer->resolution()) : kFileDpiWithoutPrinter; }
@@ -271,16 +299,11 @@ void CPreviewDlg::fillControls()
         b->setChecked(true);
 }
 
-void CPreviewDlg::readControls()
+bool CPreviewDlg::readControls()
 {
-    bool ok = false;
-    const float lpi = m_lpiEdit->text().trimmed().toFloat(&ok);
-    if (ok && std::isfinite(lpi))
-        m_gratingLpi = lpi;
-    else
-        m_lpiEdit->setText(QString::number(double(m_gratingLpi), 'g', 7));
     if (m_modes->checkedId() >= 0)
         m_outputMode = m_modes->checkedId();
+    return readLpi();
 }
 
 void CPreviewDlg::marginEdited()
@@ -339,7 +362,9 @@ void CPreviewDlg::printSetup()
 
 void CPreviewDlg::printToFile()
 {
-    readControls();
+    // A refused LPI says why in its field; nothing is printed with it.
+    if (!readControls())
+        return;
     FileDialogSpec spec;
     spec.defaultSuffix = QStringLiteral(".bmp");
     spec.filter = QStringLiteral("*.bmp|*.bmp|*.jpg|*.jpg|*.tif|*.tif|");
@@ -359,7 +384,8 @@ void CPreviewDlg::printToFile()
 
 void CPreviewDlg::printPage()
 {
-    readControls();
+    if (!readControls())
+        return;
     if (!m_printer)
         return;
     QString message;

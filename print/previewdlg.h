@@ -76,9 +76,13 @@ private:
     void printPage();
     void takePaper();
     void fillControls();
-    void readControls();
+    // False when the LPI was refused (its field says why).
+    bool readControls();
     void marginEdited();
     void takeOutputPicture();
+    // The LPI field against its limits; false (the field saying why) when refused.
+    bool readLpi();
+    void showNote();
 
     QImage m_picture;
     QImage m_shown;   // the output's preview picture; null: m_picture
@@ -101,6 +105,7 @@ private:
     QLineEdit* m_leftEdit;
     QLineEdit* m_topEdit;
     QLineEdit* m_lpiEdit;
+    class QLabel* m_noteLabel;
     QButtonGroup* m_modes;
     QPushButton* m_setupButton;
     QPushButton* m_fileButton;

@@ -1,8 +1,11 @@
 #include "print/printcommands.h"
 
+#include <QPointer>
+
 #include "app/prompter.h"
 #include "app/statusnotice.h"
 #include "lenticular/lenticularoutput.h"
+#include "model/undo.h"
 #include "model/vemodoc.h"
 #include "print/previewdlg.h"
 #include "print/testpagedlg.h"
@@ -11,10 +14,20 @@
 
 namespace printcommands {
 
-void runTestPage(QWidget* owner, float lpi)
+void runTestPage(QWidget* owner, CVemoDoc* project)
 {
     CTestPage dialog(owner);
-    dialog.setNominalLpi(lpi);
+    QPointer<CVemoDoc> doc = project;
+    dialog.setNominalLpi(project ? project->lpi : 0.0f);
+    dialog.setProjectOpen(project != nullptr);
+    QObject::connect(&dialog, &CTestPage::lpiChosen, &dialog, [&dialog, doc](double lpi) {
+        if (!doc)
+            return;
+        undo::record(*doc, QStringLiteral("设置光栅 LPI"), [&] { doc->lpi = float(lpi); });
+        doc->notifyChanged();
+        StatusNotice::instance().announce(QStringLiteral("项目的 LPI 已设为 %1").arg(lpi));
+        dialog.accept();
+    });
     prompter().exec(dialog);
 }
 

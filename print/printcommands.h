@@ -10,8 +10,9 @@ namespace printcommands {
 
 // Opens a fresh "打印测试页" dialog with its defaults (range 10, precision
 // "1", width 7 inches) and the LPI of the project in hand (0 without one),
-// and runs it.
-void runTestPage(QWidget* owner, float lpi = 0.0f);
+// and runs it. A printed row chosen in it becomes the project's LPI, one
+// step of its history.
+void runTestPage(QWidget* owner, CVemoDoc* project);
 
 // Opens "打印预览" for the project's picture with the project's canvas
 // size, LPI and unit, on the default printer, and runs it. What is printed

@@ -58,6 +58,11 @@ bool printable(const Settings& s, double dpiX)
     return finest > 0 && std::isfinite(dpiX / finest);
 }
 
+double rowLpi(const Row& row)
+{
+    return row.label.toDouble();
+}
+
 Page::Page(const Settings& settings, double dpiX, double dpiY, const QString& printerName)
     : m_settings(settings), m_dpiX(dpiX), m_dpiY(dpiY), m_printerName(printerName)
 {

@@ -51,6 +51,10 @@ struct Row {
     int64_t lineCount = 0;
 };
 
+// The LPI a row is labelled with, as a number: what the user reads off the
+// page and what a project takes from it.
+double rowLpi(const Row& row);
+
 class Page {
 public:
     Page(const Settings& settings, double dpiX, double dpiY, const QString& printerName);

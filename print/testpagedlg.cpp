@@ -5,17 +5,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/prompter.h"
+#include "panels/panelfields.h"
 #include "print/printersetup.h"
 
 namespace {
-const char* const kNotANumber = "请输入一个数字。";
-const char* const kNotAnInteger = "请输入一个整数。";
 const char* const kPrintFailed = "打印失败，请检查打印机！";
+const char* const kHint = "把光栅片放在打印出的测试页上，线条朝向与光栅一致；选出看起来最均匀（没有明暗条纹）的一行，"
+                          "它的 LPI 就是这台打印机配这种光栅片应使用的值。";
+constexpr int kLpiRole = Qt::UserRole;
 } // namespace
 
 CTestPage::CTestPage(QWidget* parent, std::unique_ptr<QPrinter> printer) : QDialog(parent), m_printer(std::move(printer))
@@ -58,9 +61,28 @@ CTestPage::CTestPage(QWidget* parent, std::unique_ptr<QPrinter> printer) : QDial
     buttons->addStretch();
     buttons->addWidget(m_print);
     buttons->addWidget(m_back);
+    // After a print: the rows as the page labels them, to take one into the project.
+    m_hint = new QLabel(QString::fromUtf8(kHint), this);
+    m_hint->setObjectName(QStringLiteral("rowHint"));
+    m_hint->setWordWrap(true);
+    m_rows = new QListWidget(this);
+    m_rows->setObjectName(QStringLiteral("printedRows"));
+    m_use = new QPushButton(QStringLiteral("用作项目 LPI"), this);
+    m_use->setObjectName(QStringLiteral("useRow"));
+    m_use->setAutoDefault(false);
+    m_use->setEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(m_hint), static_cast<QWidget*>(m_rows), static_cast<QWidget*>(m_use)})
+        w->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addLayout(buttons);
+    layout->addWidget(m_hint);
+    layout->addWidget(m_rows);
+    layout->addWidget(m_use);
+    connect(m_rows, &QListWidget::currentRowChanged, this,
+            [this](int row) { m_use->setEnabled(m_projectOpen && row >= 0); });
+    connect(m_rows, &QListWidget::itemDoubleClicked, this, &CTestPage::useChosenRow);
+    connect(m_use, &QPushButton::clicked, this, &CTestPage::useChosenRow);
 
     connect(m_print, &QPushButton::clicked, this, &CTestPage::PrintTestPage);
     connect(m_back, &QPushButton::clicked, this, &QDialog::reject);
@@ -83,29 +105,56 @@ void CTestPage::fillControls()
     m_precision->setCurrentIndex(qBound(0, m_settings.precision, 4));
 }
 
+void CTestPage::setProjectOpen(bool open)
+{
+    m_projectOpen = open;
+    m_use->setEnabled(open && m_rows->currentRow() >= 0);
+}
+
 bool CTestPage::readControls()
 {
-    auto refuse = [this](QLineEdit* field, const char* text) {
-        prompter().message(this, QString::fromUtf8(text));
-        field->setFocus();
-        field->selectAll();
-        return false;
-    };
-    bool ok = false;
-    const float lpi = m_lpi->text().trimmed().toFloat(&ok);
-    if (!ok)
-        return refuse(m_lpi, kNotANumber);
-    m_settings.nominalLpi = lpi;
-    const int width = m_width->text().trimmed().toInt(&ok);
-    if (!ok)
-        return refuse(m_width, kNotAnInteger);
-    m_settings.rulerWidth = width;
-    const int range = m_range->text().trimmed().toInt(&ok);
-    if (!ok)
-        return refuse(m_range, kNotAnInteger);
-    m_settings.range = range;
+    // Each field says why it was refused; the first one refused gets the focus.
+    double lpi = 0, width = 0, range = 0;
+    const bool lpiOk = panelfields::readField(m_lpi, limits::Field::TestLpi, &lpi);
+    const bool widthOk = panelfields::readField(m_width, limits::Field::TestWidth, &width);
+    const bool rangeOk = panelfields::readField(m_range, limits::Field::TestRange, &range);
+    for (auto [field, ok] : {std::pair{m_lpi, lpiOk}, {m_width, widthOk}, {m_range, rangeOk}}) {
+        if (!ok) {
+            field->setFocus();
+            field->selectAll();
+            return false;
+        }
+    }
+    m_settings.nominalLpi = float(lpi);
+    m_settings.rulerWidth = int32_t(width);
+    m_settings.range = int32_t(range);
     m_settings.precision = m_precision->currentIndex();
     return true;
+}
+
+void CTestPage::listRows(const testpage::Page& page)
+{
+    m_rows->clear();
+    for (int64_t j = 0; j < page.rowCount(); ++j) {
+        const testpage::Row row = page.row(j);
+        auto* item = new QListWidgetItem(QStringLiteral("第 %1 行：%2 LPI%3")
+                                             .arg(j + 1)
+                                             .arg(row.label, j == m_settings.range ? QStringLiteral("（标称）") : QString()),
+                                         m_rows);
+        item->setData(kLpiRole, testpage::rowLpi(row));
+    }
+    m_rows->setCurrentRow(-1);
+    for (QWidget* w : {static_cast<QWidget*>(m_hint), static_cast<QWidget*>(m_rows), static_cast<QWidget*>(m_use)})
+        w->show();
+    m_use->setEnabled(false);
+}
+
+void CTestPage::useChosenRow()
+{
+    QListWidgetItem* item = m_rows->currentItem();
+    if (!item || !m_projectOpen)
+        return;
+    Q_EMIT lpiChosen(item->data(kLpiRole).toDouble());
 }
 
 void CTestPage::PrintTestPage()
@@ -135,6 +184,9 @@ void CTestPage::PrintTestPage()
     }
     m_printer->setDocName(QString::fromUtf8(testpage::kDocumentName));
     const bool drawn = testpage::drawTestPage(m_printer.get(), m_settings, dpi, dpi, printersetup::deviceName(*m_printer));
-    if (!drawn || m_printer->printerState() == QPrinter::Error)
+    if (!drawn || m_printer->printerState() == QPrinter::Error) {
         prompter().message(this, QString::fromUtf8(kPrintFailed));
+        return;
+    }
+    listRows(testpage::Page(m_settings, dpi, dpi, QString()));
 }

@@ -11,7 +11,9 @@
 #include "print/testpage.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 
 class CTestPage : public QDialog {
@@ -24,6 +26,17 @@ public:
 
     // The LPI the fields start from: the sheet the project is made for.
     void setNominalLpi(float lpi);
+    // Whether a row may be taken into a project ("用作项目 LPI").
+    void setProjectOpen(bool open);
+
+    // The rows of the last page printed, as labelled on it.
+    QListWidget* printedRows() const { return m_rows; }
+
+Q_SIGNALS:
+    // The user chose the row that looked even under the sheet.
+    void lpiChosen(double lpi);
+
+public:
 
     // The handler of "打印".
     void PrintTestPage();
@@ -36,6 +49,9 @@ private:
     // that is not a number is reported and stops the reading there; false then.
     bool readControls();
     void fillControls();
+    // Lists the rows of the page just printed.
+    void listRows(const testpage::Page& page);
+    void useChosenRow();
 
     testpage::Settings m_settings;   // nominalLpi 0, range 10, precision 0, rulerWidth 7
     std::unique_ptr<QPrinter> m_printer;
@@ -45,4 +61,8 @@ private:
     QComboBox* m_precision;
     QPushButton* m_print;
     QPushButton* m_back;
+    QLabel* m_hint;
+    QListWidget* m_rows;
+    QPushButton* m_use;
+    bool m_projectOpen = false;
 };

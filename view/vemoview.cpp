@@ -14,6 +14,7 @@
 
 #include "app/prompter.h"
 #include "model/imaging.h"
+#include "model/limits.h"
 #include "model/projectfile.h"
 #include "model/undo.h"
 #include "model/vemodoc.h"
@@ -235,9 +236,11 @@ float CVemoView::fitZoom() const
         return zoom;
     const double fit = std::min(double(viewport()->width()) / canvas.width(),
                                 double(viewport()->height()) / canvas.height());
-    // Never below the smallest zoom the wheel reaches; never rounded up
-    // past the window, which would bring scroll bars back.
-    return std::max(float(fit * (1.0 - 1e-6)), 0.1f);
+    // Never below the smallest zoom the wheel reaches nor above the largest
+    // the zoom field takes; never rounded up past the window, which would
+    // bring scroll bars back.
+    const float most = float(limits::limitOf(limits::Field::Zoom).max / 100.0);
+    return std::min(std::max(float(fit * (1.0 - 1e-6)), 0.1f), most);
 }
 
 void CVemoView::zoomToFit()

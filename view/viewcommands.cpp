@@ -11,6 +11,7 @@
 #include "model/vemodoc.h"
 #include "print/printcommands.h"
 #include "tools/toolcommands.h"
+#include "view/depthfitcommand.h"
 #include "view/depthmapcommands.h"
 #include "view/importservice.h"
 #include "view/layeredit.h"
@@ -76,6 +77,7 @@ bool CVemoView::OnCommand(int id)
     case cmd::DepthMapRadialRamp: depthmapcommands::radialRamp(*this); return true;
     case cmd::DepthMapRemove: depthmapcommands::remove(*this); return true;
     case cmd::DepthMapShow: depthmapcommands::toggleShow(*this); return true;
+    case cmd::FitDepthToLens: depthfit::fitDepthToLens(*this); return true;
     default: return false;
     }
 }

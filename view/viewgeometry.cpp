@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "model/limits.h"
 #include "model/vemodoc.h"
 
 namespace viewgeo {
@@ -40,6 +41,11 @@ float stepZoom(float zoom, bool up)
     zoom = float(double(zoom) + (up ? 0.1 : -0.1));
     if (double(zoom) < 0.1)
         zoom = float(0.1);
+    // The wheel stops where the zoom field does, so the panel never shows a
+    // zoom it would refuse.
+    const double most = limits::limitOf(limits::Field::Zoom).max / 100.0;
+    if (double(zoom) > most)
+        zoom = float(most);
     return zoom;
 }
 

@@ -213,12 +213,12 @@ TEST(Cli, FloatsPrintInTheirShortestForm)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("f.vmx");
-    ASSERT_EQ(runCli({"new", path, "--lpi", "60.12", "--width", "0.1", "--height", "1e-3"}).exitCode, 0);
+    ASSERT_EQ(runCli({"new", path, "--lpi", "60.12", "--width", "0.1", "--height", "0.3"}).exitCode, 0);
     const CliResult r = runCli({"info", path});
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains("\"lpi\": 60.12,")) << r.out.constData();
     EXPECT_TRUE(r.out.contains("\"canvasWidth\": 0.1,")) << r.out.constData();
-    EXPECT_TRUE(r.out.contains("\"canvasHeight\": 0.001,")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("\"canvasHeight\": 0.3,")) << r.out.constData();
     // The printed value still reads back as the float in the file.
     EXPECT_EQ(float(r.json()["lpi"].toDouble()), 60.12f);
 }

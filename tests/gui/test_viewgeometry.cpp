@@ -48,7 +48,7 @@ TEST(Zoom, StepsAreFloatTenthsWithAFloor)
     float up = 1.0f;
     for (int i = 0; i < 100; ++i)
         up = stepZoom(up, true);
-    EXPECT_GT(up, 10.9f);   // no upper limit
+    EXPECT_EQ(up, 10.0f);   // 1000 %, where the zoom field stops too
 }
 
 TEST(Mapping, ClientToCanvasUndoesTheZoomAndOrigin)

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPrinter>
@@ -248,6 +249,36 @@ TEST_F(PrintDialogTest, TooFewDotsPerLensAsksFirst)
     EXPECT_EQ(readTiff(file).compression, COMPRESSION_ADOBE_DEFLATE);
 }
 
+TEST_F(PrintDialogTest, TheBudgetLineFollowsTheFramesAndALayerOverItIsWarnedOf)
+{
+    ScriptedPrompter prompts;
+    auto d = dialog(150, dir.filePath("p.pdf"));
+    child<QDoubleSpinBox>(*d, "fileDpi")->setValue(150);
+    auto* line = child<QLabel>(*d, "budgetLine");
+    // 15 frames: the front layer (depth 40) moves 40 × 2 / 200 / 14 × 10 = 0.29 lenticule per step.
+    child<QSpinBox>(*d, "frameCount")->setValue(15);
+    EXPECT_EQ(line->text(), QString::fromUtf8("最大视差：每帧 0.3 条光栅（front）"));
+    EXPECT_TRUE(line->isVisible());
+    // 3 frames: 2 lenticules per step.
+    child<QSpinBox>(*d, "frameCount")->setValue(3);
+    EXPECT_EQ(line->text(), QString::fromUtf8("最大视差：每帧 2.0 条光栅（front）"));
+
+    const QString file = dir.filePath("ghosts.tif");
+    prompts.answerSave(file);
+    prompts.answerYesNo(false);
+    QTest::mouseClick(child<QPushButton>(*d, "printToFile"), Qt::LeftButton);
+    ASSERT_EQ(prompts.questions().size(), 1);
+    EXPECT_TRUE(prompts.questions()[0].contains(QString::fromUtf8("“front”每帧移动 2.0 条光栅，超过 1 条，会出现重影。")))
+        << prompts.questions()[0].toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(d->isVisible());
+
+    // By sequence there is no depth to speak of.
+    child<QRadioButton>(*d, "bySequence")->click();
+    EXPECT_EQ(d->outputMode(), 0);
+    EXPECT_FALSE(line->isVisible()) << line->text().toStdString();
+}
+
 TEST_F(PrintDialogTest, TheChosenTiffCodecIsTheFilesCodec)
 {
     ScriptedPrompter prompts;
@@ -285,8 +316,12 @@ TEST_F(PrintDialogTest, CancellingTheProgressLeavesNoFile)
         watch.start(20);
         if (!pdf)
             prompts.answerSave(path);
+        // At 30 inches the back layer moves 1.6 lenticules per step: printed all the same.
+        prompts.answerYesNo(true);
         QTest::mouseClick(child<QPushButton>(*d, pdf ? "print" : "printToFile"), Qt::LeftButton);
         watch.stop();
+        EXPECT_TRUE(prompts.questions().value(0).startsWith(QString::fromUtf8("“back”每帧移动 1.6 条光栅"))) << name;
+        prompts.clear();
         EXPECT_TRUE(cancelled) << name;
         EXPECT_TRUE(d->isVisible()) << name;
         EXPECT_TRUE(prompts.messages().isEmpty()) << name;

@@ -91,7 +91,8 @@ TEST(DepthMapFile, ProjectAndTemplateRoundTripExactly)
     CVemoDoc doc;
     buildRichProject(doc);
     doc.firstLayer->depthMap = {greyRamp(40, 30, QImage::Format_Grayscale8), 5, -5};
-    layerNamed(doc, "B")->depthMap = {greyRamp(3, 90, QImage::Format_Grayscale16), -2147483647 - 1, 2147483647};
+    // The ends of the depths a map may have.
+    layerNamed(doc, "B")->depthMap = {greyRamp(3, 90, QImage::Format_Grayscale16), -1000, 1000};
     layerNamed(doc, "D")->depthMap = {greyRamp(1, 1, QImage::Format_Grayscale8), 0, 0};
 
     const QByteArray bytes = projectBytes(doc);
@@ -107,6 +108,11 @@ TEST(DepthMapFile, ProjectAndTemplateRoundTripExactly)
     ASSERT_TRUE(loadBytes(fromTemplate, vmt, true).complete);
     EXPECT_EQ(layerNamed(fromTemplate, "B")->depthMap, layerNamed(doc, "B")->depthMap);
     EXPECT_EQ(templateBytes(fromTemplate), vmt);
+
+    // Beyond them, what is written is the nearest allowed depth, so the file opens unchanged.
+    layerNamed(doc, "B")->depthMap.near = -2147483647 - 1;
+    layerNamed(doc, "B")->depthMap.far = 2147483647;
+    EXPECT_EQ(projectBytes(doc), bytes);
 }
 
 TEST(DepthMapFile, DamagedMapStopsTheLoadAndKeepsEarlierLayers)

@@ -21,6 +21,7 @@
 #include "panels/mytree.h"
 #include "panels/raster.h"
 #include "panels/resourcetree.h"
+#include "panels/setvalue.h"
 
 namespace {
 
@@ -104,8 +105,11 @@ TEST(BarInFrame, FollowsTheActiveProjectWindow)
     EXPECT_EQ(bar->shownView(), nullptr);
     EXPECT_EQ(bar->tree()->topLevelItemCount(), 0);
     QStringList texts;
-    for (int id : {CRaster::kLpiEdit, CRaster::kWidthEdit, CRaster::kHeightEdit, CRaster::kScaleEdit})
+    for (int id : {CRaster::kLpiEdit, CRaster::kWidthEdit, CRaster::kHeightEdit, CRaster::kScaleEdit}) {
         texts << bar->gratingPanel()->edit(id)->text();
+        // Nothing there to change: the fields cannot be typed into.
+        EXPECT_FALSE(bar->gratingPanel()->edit(id)->isEnabledTo(h.frame())) << id;
+    }
     EXPECT_EQ(texts, (QStringList{"0", "0", "0", "100"}));
 }
 
@@ -129,13 +133,14 @@ TEST(BarInFrame, ResizingTheFrameLaysTheBarOutAgain)
     AppHarness h;
     settle();
     CResourceTree* bar = h.frame()->resourceTree();
-    const int p = bar->panelHeight();
     QList<int> heights;
     for (QSize size : {QSize(1000, 700), QSize(900, 900)}) {
         h.frame()->resize(size);
         settle();
-        EXPECT_EQ(bar->width(), CResourceTree::kWidth);
-        EXPECT_EQ(bar->tree()->height(), bar->height() - p - 11);
+        // The bar is 189 wide; the tree fills what the panel leaves, less 11.
+        EXPECT_EQ(bar->width(), 189);
+        EXPECT_EQ(bar->tree()->height(), bar->height() - bar->gratingPanel()->geometry().height() - 11);
+        EXPECT_EQ(bar->valuePanel()->geometry(), bar->gratingPanel()->geometry());
         EXPECT_EQ(bar->gratingPanel()->geometry().bottom(), bar->height() - 1);
         heights << bar->height();
     }

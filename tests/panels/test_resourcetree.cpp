@@ -12,6 +12,7 @@
 #include "app/commandids.h"
 #include "barharness.h"
 #include "fixtures.h"
+#include "panels/panelfields.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ struct BarTest : ::testing::Test {
             QTest::keyClick(list, Qt::Key_Up);
     }
     void selectInTree(Layer* layer) { h.click(h.labelPoint(h.item(layer))); }
+    // The reason a refused field shows; empty when it is not marked.
+    static QString refusalOf(QLineEdit* edit) { return panelfields::isMarkedWrong(edit) ? edit->toolTip() : QString(); }
 };
 
 } // namespace
@@ -181,11 +184,12 @@ TEST_F(BarTest, ScaleFiftySetsTheZoomAndLaysTheViewOut)
     EXPECT_NE(h.view()->originX, wideOrigin);
     EXPECT_TRUE(h.prompter().questions().isEmpty());
 
-    // Below the wheel's own limit the zoom stops at 10 %.
+    // Below the wheel's own limit the zoom is refused, and the field says so.
     typeInto(gratingEdit(CRaster::kScaleEdit), QStringLiteral("0"));
     QTest::keyClick(gratingEdit(CRaster::kScaleEdit), Qt::Key_Return);
-    EXPECT_FLOAT_EQ(h.view()->zoom, 0.1f);
-    EXPECT_EQ(gratingEdit(CRaster::kScaleEdit)->text(), QStringLiteral("10"));
+    EXPECT_FLOAT_EQ(h.view()->zoom, 0.5f);
+    EXPECT_EQ(gratingEdit(CRaster::kScaleEdit)->text(), QStringLiteral("0"));
+    EXPECT_EQ(refusalOf(gratingEdit(CRaster::kScaleEdit)), QStringLiteral("缩放必须在 10% 到 1000% 之间"));
 }
 
 TEST_F(BarTest, WheelZoomShowsInTheGratingPanel)
@@ -244,21 +248,29 @@ TEST_F(BarTest, ValuesInCentimetresReachTheModelInInches)
     EXPECT_FLOAT_EQ(s->y, 2.0f);
 }
 
-TEST_F(BarTest, LettersInWidthGiveZeroOnLeaving)
+TEST_F(BarTest, LettersInWidthAreRefusedOnLeavingAndKept)
 {
     selectInTree(m);
     QLineEdit* width = valueEdit(CSetValue::kWidthEdit);
     width->setFocus();
     typeInto(width, QStringLiteral("abc"));
     QTest::mouseClick(valueEdit(CSetValue::kHeightEdit), Qt::LeftButton);
-    EXPECT_FLOAT_EQ(m->width, 0.0f);
-    EXPECT_EQ(width->text(), QStringLiteral("0.0000"));
+    EXPECT_FLOAT_EQ(m->width, 1.0f);
+    EXPECT_EQ(width->text(), QStringLiteral("abc"));
+    EXPECT_EQ(refusalOf(width), QStringLiteral("请输入一个数字。图层宽度必须在 -1000 到 1000 英寸之间"));
+    // Said in the field, not in a box that would take the focus.
     EXPECT_TRUE(h.prompter().messages().isEmpty());
 
-    // Text after a number is cut off.
+    // Text after a number is no number either; corrected, both are taken.
     typeInto(valueEdit(CSetValue::kHeightEdit), QStringLiteral("2.25in"));
     QTest::mouseClick(valueEdit(CSetValue::kDepthEdit), Qt::LeftButton);
+    EXPECT_FLOAT_EQ(m->height, 1.0f);
+    typeInto(width, QStringLiteral("3"));
+    typeInto(valueEdit(CSetValue::kHeightEdit), QStringLiteral("2.25"));
+    QTest::mouseClick(valueEdit(CSetValue::kYEdit), Qt::LeftButton);
+    EXPECT_FLOAT_EQ(m->width, 3.0f);
     EXPECT_FLOAT_EQ(m->height, 2.25f);
+    EXPECT_EQ(refusalOf(width), QString());
 }
 
 TEST_F(BarTest, ADepthThatIsNoWholeNumberIsRefused)
@@ -269,20 +281,23 @@ TEST_F(BarTest, ADepthThatIsNoWholeNumberIsRefused)
     typeInto(depth, QStringLiteral("x7"));
     typeInto(valueEdit(CSetValue::kXEdit), QStringLiteral("2.5"));
     QTest::mouseClick(valueEdit(CSetValue::kYEdit), Qt::LeftButton);
-    EXPECT_EQ(h.prompter().messages(), QStringList{QStringLiteral("请输入一个整数。")});
+    EXPECT_EQ(refusalOf(depth), QStringLiteral("请输入一个整数。深度必须在 -1000 到 1000 之间"));
+    EXPECT_EQ(depth->text(), QStringLiteral("x7"));
     EXPECT_EQ(l->depth, 3);
-    // Nothing after the refused field was read.
+    // Nothing of the refused set was applied.
     EXPECT_FLOAT_EQ(l->x, 1.0f);
 }
 
 TEST_F(BarTest, ANonNumberInTheGratingPanelIsRefused)
 {
+    gratingEdit(CRaster::kLpiEdit)->setFocus();
     typeInto(gratingEdit(CRaster::kLpiEdit), QStringLiteral("4O"));
     typeInto(gratingEdit(CRaster::kScaleEdit), QStringLiteral("50"));
     QTest::keyClick(gratingEdit(CRaster::kLpiEdit), Qt::Key_Return);
-    EXPECT_EQ(h.prompter().messages(), QStringList{QStringLiteral("请输入一个数字。")});
+    EXPECT_EQ(refusalOf(gratingEdit(CRaster::kLpiEdit)), QStringLiteral("请输入一个数字。LPI 必须在 1 到 1000 之间"));
     EXPECT_FLOAT_EQ(h.doc().lpi, 32.0f);
-    // The fields after it kept their values too.
+    // The field keeps the focus; nothing else was applied.
+    EXPECT_EQ(QApplication::focusWidget(), gratingEdit(CRaster::kLpiEdit));
     EXPECT_FLOAT_EQ(h.view()->zoom, 1.0f);
     EXPECT_FLOAT_EQ(h.doc().canvasWidth, 6.0f);
 }
@@ -387,6 +402,6 @@ TEST_F(BarTest, DepthMapNearAndFarAreEditedWithTheLayer)
     // Depths of a map are whole numbers too.
     typeInto(farEdit, QStringLiteral("3.5"));
     QTest::keyClick(farEdit, Qt::Key_Enter);
-    EXPECT_EQ(h.prompter().messages(), QStringList{QStringLiteral("请输入一个整数。")});
+    EXPECT_TRUE(refusalOf(farEdit).startsWith(QStringLiteral("请输入一个整数。"))) << refusalOf(farEdit).toStdString();
     EXPECT_EQ(m->depthMap.far, 2);
 }

@@ -20,6 +20,9 @@
 #include "model/vemodoc.h"
 #include "print/previewdlg.h"
 #include "print/testpagedlg.h"
+#include "panels/raster.h"
+#include "panels/resourcetree.h"
+#include <QUndoStack>
 
 namespace {
 
@@ -69,6 +72,37 @@ TEST(PrintCommands, TestPageOpensAFreshDialogEachTimeWithTheProjectsLpi)
     h.frame()->onCommand(cmd::TestPage);
     EXPECT_EQ(peek.testPages, 3);
     EXPECT_EQ(peek.lpi, "0");
+}
+
+// Chooses a printed row in the test page dialog, as the user does after printing.
+class ChoosingARow : public ScriptedPrompter {
+public:
+    int exec(QDialog& dialog) override
+    {
+        if (auto* test = dynamic_cast<CTestPage*>(&dialog))
+            Q_EMIT test->lpiChosen(49.5868);
+        return ScriptedPrompter::exec(dialog);
+    }
+};
+
+TEST(PrintCommands, TheRowChosenOnTheTestPageBecomesTheProjectsLpiInOneStep)
+{
+    AppHarness h;
+    ASSERT_TRUE(h.started);
+    CVemoDoc* doc = h.docs()->documents().first();
+    doc->lpi = 50;
+    const int steps = doc->undoStack()->count();
+    settle();
+    ChoosingARow choose;
+    h.frame()->onCommand(cmd::TestPage);
+    settle();
+    EXPECT_FLOAT_EQ(doc->lpi, 49.5868f);
+    EXPECT_EQ(doc->undoStack()->count(), steps + 1);
+    EXPECT_EQ(doc->changed, 1);
+    // The grating panel shows it at once.
+    EXPECT_EQ(h.frame()->resourceTree()->gratingPanel()->edit(CRaster::kLpiEdit)->text(), QStringLiteral("49.5868"));
+    doc->undoStack()->undo();
+    EXPECT_FLOAT_EQ(doc->lpi, 50);
 }
 
 TEST(PrintCommands, PrintShowsTheViewsPictureAtTheCanvasSize)

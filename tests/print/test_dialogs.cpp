@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPushButton>
@@ -66,15 +67,19 @@ TEST(TestPageDialog, StartsWithTheCommandsDefaults)
 
 TEST(TestPageDialog, RefusesBadEntriesBeforeAskingForAPrinter)
 {
+    // Each refused field says why in its tool tip and keeps its text.
     struct Case {
         const char *lpi, *range, *width;
-        QStringList messages;
+        const char* field;
+        const char* reason;
     } cases[] = {
-        {"0", "10", "7", {kBadLpi}},
-        {"-50", "10", "7", {kBadLpi}},
-        {"abc", "10", "7", {QString::fromUtf8("请输入一个数字。")}},
-        {"50", "ten", "7", {QString::fromUtf8("请输入一个整数。")}},
-        {"50", "10", "7.5", {QString::fromUtf8("请输入一个整数。")}},
+        {"0", "10", "7", "lpi", "LPI 必须在 1 到 1000 之间"},
+        {"-50", "10", "7", "lpi", "LPI 必须在 1 到 1000 之间"},
+        {"abc", "10", "7", "lpi", "请输入一个数字。LPI 必须在 1 到 1000 之间"},
+        {"50", "ten", "7", "range", "请输入一个整数。范围必须在 0 到 50 之间"},
+        {"50", "51", "7", "range", "范围必须在 0 到 50 之间"},
+        {"50", "10", "7.5", "width", "请输入一个整数。宽度必须在 1 到 100 之间"},
+        {"50", "10", "0", "width", "宽度必须在 1 到 100 之间"},
     };
     for (const Case& c : cases) {
         ScriptedPrompter prompts;
@@ -86,12 +91,45 @@ TEST(TestPageDialog, RefusesBadEntriesBeforeAskingForAPrinter)
         setText(dialog, "range", QString::fromLatin1(c.range));
         setText(dialog, "width", QString::fromLatin1(c.width));
         QTest::mouseClick(child<QPushButton>(dialog, "print"), Qt::LeftButton);
-        EXPECT_EQ(prompts.messages(), c.messages) << c.lpi << " " << c.range << " " << c.width;
+        QLineEdit* field = child<QLineEdit>(dialog, c.field);
+        EXPECT_EQ(field->toolTip(), QString::fromUtf8(c.reason)) << c.lpi << " " << c.range << " " << c.width;
+        EXPECT_NE(field->styleSheet(), QString());   // the red frame
+        EXPECT_TRUE(prompts.messages().isEmpty());
         EXPECT_EQ(prompts.count(ScriptedPrompter::Kind::Dialog), 0);
         EXPECT_FALSE(QFile::exists(pdf));
         EXPECT_TRUE(child<QPushButton>(dialog, "back")->isEnabled());
         EXPECT_TRUE(dialog.isVisible());
     }
+}
+
+TEST(TestPageDialog, AfterPrintingThePrintedRowsAreListedToChooseFrom)
+{
+    ScriptedPrompter prompts;
+    QTemporaryDir dir;
+    CTestPage dialog(nullptr, pdfPrinter(dir.filePath(QStringLiteral("t.pdf")), 600, QSizeF(8.5, 11)));
+    dialog.setProjectOpen(true);
+    dialog.show();
+    QListWidget* rows = dialog.printedRows();
+    EXPECT_FALSE(rows->isVisible());
+    setText(dialog, "lpi", QStringLiteral("50"));
+    setText(dialog, "range", QStringLiteral("2"));
+    prompts.answerDialog(QDialog::Accepted);
+    QTest::mouseClick(child<QPushButton>(dialog, "print"), Qt::LeftButton);
+    ASSERT_TRUE(rows->isVisible());
+    // 600 dpi / 11.8, 11.9, 12, 12.1, 12.2 pixels, as the page labels them.
+    QStringList texts;
+    for (int i = 0; i < rows->count(); ++i)
+        texts << rows->item(i)->text();
+    EXPECT_EQ(texts, (QStringList{"第 1 行：50.8475 LPI", "第 2 行：50.4202 LPI", "第 3 行：50.0000 LPI（标称）",
+                                  "第 4 行：49.5868 LPI", "第 5 行：49.1803 LPI"}));
+    QPushButton* use = child<QPushButton>(dialog, "useRow");
+    EXPECT_FALSE(use->isEnabled());
+    QList<double> chosen;
+    QObject::connect(&dialog, &CTestPage::lpiChosen, [&](double lpi) { chosen << lpi; });
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(3)).center());
+    ASSERT_TRUE(use->isEnabled());
+    QTest::mouseClick(use, Qt::LeftButton);
+    EXPECT_EQ(chosen, QList<double>{49.5868});
 }
 
 TEST(TestPageDialog, PrintsThePageAtThePrintersResolution)
@@ -130,13 +168,13 @@ TEST(TestPageDialog, CancelledSetupOrAPitchTooFineForThePrinterPrintsNothing)
     EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_FALSE(QFile::exists(pdf));
 
-    // At 300 dpi, 50 LPI has a pitch of 6 pixels: 60 rows of 0.1 pixel less reach 0.
-    setText(dialog, "range", QStringLiteral("60"));
+    // At 300 dpi, 300 LPI has a pitch of 1 pixel: 10 rows of 0.1 pixel less reach 0.
+    setText(dialog, "lpi", QStringLiteral("300"));
     prompts.answerDialog(QDialog::Accepted);
     QTest::mouseClick(child<QPushButton>(dialog, "print"), Qt::LeftButton);
     EXPECT_EQ(prompts.messages(), QStringList{kBadLpi});
     EXPECT_FALSE(QFile::exists(pdf));
-    EXPECT_EQ(dialog.settings().range, 60);
+    EXPECT_EQ(dialog.settings().range, 10);
 
     QTest::mouseClick(child<QPushButton>(dialog, "back"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);

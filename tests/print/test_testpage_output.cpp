@@ -82,10 +82,11 @@ TEST(TestPageOutput, RefusesWhatCannotBePrinted)
         QStringList args;
         const char* message;
     } cases[] = {
-        {{"--lpi", "0"}, "请输入正确的LPI值！"},
-        {{"--lpi", "-40"}, "请输入正确的LPI值！"},
-        {{"--lpi", "abc"}, "请输入正确的LPI值！"},
-        {{"--lpi", "50", "--range", "120"}, "请输入正确的LPI值！"},   // the first row's pitch would be 0
+        {{"--lpi", "0"}, "--lpi takes a number from 1 to 1000"},
+        {{"--lpi", "-40"}, "--lpi"},
+        {{"--lpi", "abc"}, "--lpi"},
+        {{"--lpi", "50", "--range", "120"}, "--range takes a whole number from 0 to 50"},
+        {{"--lpi", "300", "--dpi", "300", "--range", "10"}, "请输入正确的LPI值！"},   // the first row's pitch would be 0
         {{"--lpi", "50", "--precision", "6"}, "--precision"},
         {{"--lpi", "50", "--dpi", "0"}, "--dpi"},
         {{"--lpi", "50", "--width", "-1"}, "--width"},

@@ -7,7 +7,7 @@
 #include <QToolBar>
 #include <QWidget>
 
-#include "app/commandids.h"
+#include "ui/commandids.h"
 #include "resources/toolicons.h"
 
 // A menu is a flat list: popups open with kPopup and close with kEnd,

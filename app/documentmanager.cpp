@@ -4,8 +4,8 @@
 #include <QSettings>
 #include <QUndoStack>
 
-#include "app/prompter.h"
-#include "app/statusnotice.h"
+#include "ui/prompter.h"
+#include "ui/statusnotice.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
 #include "view/vemoview.h"

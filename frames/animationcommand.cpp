@@ -1,6 +1,6 @@
 #include "frames/animationcommand.h"
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "frames/animation.h"
 #include "frames/demo.h"
 #include "frames/framesynth.h"

@@ -8,7 +8,7 @@
 #include <QShortcut>
 #include <QScreen>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "frames/animexport.h"
 #include "model/imaging.h"
 

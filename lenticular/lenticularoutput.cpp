@@ -10,7 +10,7 @@
 #include <QPrinter>
 #include <QSpinBox>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "lenticular/printprogress.h"
 #include "lenticular/rowsink.h"
 #include "model/vemodoc.h"

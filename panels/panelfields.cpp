@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 
 namespace panelfields {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "model/undo.h"
 #include "model/vemodoc.h"
 #include "panels/mytree.h"

@@ -13,7 +13,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "model/imaging.h"
 #include "print/pageoutput.h"
 #include "print/printersetup.h"

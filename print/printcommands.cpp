@@ -1,7 +1,7 @@
 #include "print/printcommands.h"
 
-#include "app/prompter.h"
-#include "app/statusnotice.h"
+#include "ui/prompter.h"
+#include "ui/statusnotice.h"
 #include "lenticular/lenticularoutput.h"
 #include "model/vemodoc.h"
 #include "print/previewdlg.h"

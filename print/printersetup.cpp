@@ -6,7 +6,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 
 namespace printersetup {
 

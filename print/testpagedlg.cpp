@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "print/printersetup.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "model/layer.h"
 #include "model/undo.h"
 #include "model/vemodoc.h"

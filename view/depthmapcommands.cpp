@@ -1,6 +1,6 @@
 #include "view/depthmapcommands.h"
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "model/depthmap.h"
 #include "model/undo.h"
 #include "model/vemodoc.h"

@@ -1,6 +1,6 @@
 #include "view/importservice.h"
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "model/imageimport.h"
 #include "model/undo.h"
 #include "model/vemodoc.h"

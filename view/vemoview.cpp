@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "model/imaging.h"
 #include "model/projectfile.h"
 #include "model/undo.h"

@@ -1,9 +1,9 @@
 // The commands of the main view: view modes, layer editing, colour keying
 // and the exports.
 
-#include "app/commandids.h"
-#include "app/prompter.h"
-#include "app/statusnotice.h"
+#include "ui/commandids.h"
+#include "ui/prompter.h"
+#include "ui/statusnotice.h"
 #include "contour/cabling.h"
 #include "model/encoder.h"
 #include "model/projectfile.h"

@@ -18,7 +18,7 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "app/commandids.h"
+#include "ui/commandids.h"
 #include "app/commandtable.h"
 #include "app/documentmanager.h"
 #include "app/mainframe.h"

@@ -18,8 +18,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/commandids.h"
-#include "app/statusnotice.h"
+#include "ui/commandids.h"
+#include "ui/statusnotice.h"
 #include "fixtures.h"
 #include "guiharness.h"
 #include "model/projectfile.h"

@@ -20,7 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/scriptedprompter.h"
+#include "ui/scriptedprompter.h"
 #include "lenticular/interlacer.h"
 #include "lenticular/lenticularoutput.h"
 #include "lenticular/marks.h"

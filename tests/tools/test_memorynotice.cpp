@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QTest>
 
-#include "app/scriptedprompter.h"
+#include "ui/scriptedprompter.h"
 #include "tools/memorynotice.h"
 
 namespace {

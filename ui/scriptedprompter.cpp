@@ -1,4 +1,4 @@
-#include "app/scriptedprompter.h"
+#include "ui/scriptedprompter.h"
 
 #include <QDialog>
 

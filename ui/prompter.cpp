@@ -1,8 +1,8 @@
-#include "app/prompter.h"
+#include "ui/prompter.h"
 
 #include <QRegularExpression>
 
-#include "app/dialogprompter.h"
+#include "ui/dialogprompter.h"
 
 namespace {
 Prompter* g_installed = nullptr;

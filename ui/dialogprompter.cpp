@@ -1,4 +1,4 @@
-#include "app/dialogprompter.h"
+#include "ui/dialogprompter.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 
 class ScriptedPrompter : public Prompter {
 public:

@@ -41,7 +41,7 @@ const MenuEntry kMenu128[] = {
     {cmd::StatusBar, "状态栏(&S)"},
     {kEnd, nullptr},
     {kPopup, "帮助(&H)"},
-    {cmd::Help, "帮助..."},
+    {cmd::Help, "帮助...\tF1"},
     {cmd::About, "关于 Vemo(&A)..."},
     {cmd::MoreHelp, "更多帮助..."},
     {kEnd, nullptr},
@@ -80,7 +80,12 @@ const MenuEntry kMenu129[] = {
     {cmd::AnaglyphView, "红蓝视图"},
     {cmd::Animation, "动画"},
     {kSeparator, nullptr},
-    {cmd::DeleteLayer, "删除(&D) "},
+    {cmd::DeleteLayer, "删除(&D) \tDel"},
+    {kSeparator, nullptr},
+    {cmd::BringToFront, "置于顶层\tCtrl+Shift+]"},
+    {cmd::BringForward, "上移一层\tCtrl+]"},
+    {cmd::SendBackward, "下移一层\tCtrl+["},
+    {cmd::SendToBack, "置于底层\tCtrl+Shift+["},
     {kSeparator, nullptr},
     {cmd::ReplaceLeft, "替换左图"},
     {cmd::ReplaceRight, "替换右图"},
@@ -101,6 +106,9 @@ const MenuEntry kMenu129[] = {
     {cmd::ToolBar, "工具栏(&T)"},
     {cmd::StatusBar, "状态栏(&S)"},
     {kSeparator, nullptr},
+    {cmd::ZoomIn, "放大(&I)\tCtrl+="},
+    {cmd::ZoomOut, "缩小(&O)\tCtrl+-"},
+    {cmd::ZoomActual, "实际大小(&A)\tCtrl+0"},
     {cmd::ZoomToFit, "适合窗口"},
     {kPopup, "红蓝方法"},
     {cmd::AnaglyphGray, "灰度"},
@@ -127,7 +135,7 @@ const MenuEntry kMenu129[] = {
     {cmd::ArrangeIcons, "排列图标(&A)"},
     {kEnd, nullptr},
     {kPopup, "帮助(&H)"},
-    {cmd::Help, "帮助..."},
+    {cmd::Help, "帮助...\tF1"},
     {cmd::About, "关于 Vemo(&A)..."},
     {cmd::MoreHelp, "更多帮助..."},
     {kEnd, nullptr},
@@ -177,6 +185,13 @@ const Prompt kPrompts[] = {
     {cmd::LeftView, "预览左视图\n左图"},
     {cmd::AnaglyphView, "预览红蓝视图\n红蓝图"},
     {cmd::ZoomToFit, "缩放到整个画布都显示在窗口中\n适合窗口"},
+    {cmd::ZoomIn, "放大视图\n放大 (Ctrl+=)"},
+    {cmd::ZoomOut, "缩小视图\n缩小 (Ctrl+-)"},
+    {cmd::ZoomActual, "按 100% 显示\n实际大小 (Ctrl+0)"},
+    {cmd::BringToFront, "把选定图层移到最前面（画在所有图层之上）\n置于顶层 (Ctrl+Shift+])"},
+    {cmd::BringForward, "把选定图层向前移一层\n上移一层 (Ctrl+])"},
+    {cmd::SendBackward, "把选定图层向后移一层\n下移一层 (Ctrl+[)"},
+    {cmd::SendToBack, "把选定图层移到最后面（画在所有图层之下）\n置于底层 (Ctrl+Shift+[)"},
     {cmd::TestPage, "打印测试标尺\n测试页面"},
     {cmd::Import, "导入模版pds等图像文件\n导入图像"},
     {cmd::ImportRight, "导入单张右图\n导入右图"},
@@ -367,20 +382,28 @@ void CommandTable::installAccelerators(QWidget* window, QWidget* viewArea)
         int id;
         bool viewOnly;
     };
-    // Commands without a handler (F1, the clipboard keys, the pane keys)
-    // still take their key so that it does nothing.
+    // Commands without a handler (the clipboard keys, the pane keys) still
+    // take their key so that it does nothing.
     static const Key kKeys[] = {
         {"Ctrl+N", cmd::New, false},       {"Ctrl+O", cmd::Open, false},
         {"Ctrl+S", cmd::Save, false},      {"Ctrl+P", cmd::Print, false},
-        {"Del", cmd::DeleteLayer, true},   {"Left", cmd::LeftView, true},
-        {"Right", cmd::RightView, true},   {"Up", cmd::AnaglyphView, true},
-        {"F1", cmd::HelpKey, false},       {"Ctrl+C", cmd::Copy, true},
-        {"Ctrl+Ins", cmd::Copy, true},     {"Ctrl+X", cmd::Cut, true},
-        {"Shift+Del", cmd::Cut, true},     {"Ctrl+V", cmd::Paste, true},
-        {"Shift+Ins", cmd::Paste, true},   {"Ctrl+Z", cmd::Undo, true},
-        {"Ctrl+Y", cmd::Redo, true},       {"F6", cmd::NextPane, false},
-        {"Shift+F6", cmd::PrevPane, false},
+        {"Left", cmd::LeftView, true},     {"Right", cmd::RightView, true},
+        {"Up", cmd::AnaglyphView, true},   {"F1", cmd::Help, false},
+        {"Ctrl+C", cmd::Copy, true},       {"Ctrl+Ins", cmd::Copy, true},
+        {"Ctrl+X", cmd::Cut, true},        {"Shift+Del", cmd::Cut, true},
+        {"Ctrl+V", cmd::Paste, true},      {"Shift+Ins", cmd::Paste, true},
+        {"F6", cmd::NextPane, false},      {"Shift+F6", cmd::PrevPane, false},
         {"Ctrl+Shift+S", cmd::SaveAs, false},
+        // Editing keys work wherever the focus is in the window; a text
+        // field being edited keeps its own (EditKeys, Delete by itself).
+        {"Del", cmd::DeleteLayer, false},  {"Ctrl+Z", cmd::Undo, false},
+        {"Ctrl+Y", cmd::Redo, false},      {"Ctrl+Shift+Z", cmd::Redo, false},
+        {"Ctrl+Shift+]", cmd::BringToFront, false}, {"Ctrl+]", cmd::BringForward, false},
+        {"Ctrl+[", cmd::SendBackward, false},       {"Ctrl+Shift+[", cmd::SendToBack, false},
+        {"Ctrl+=", cmd::ZoomIn, false},    {"Ctrl++", cmd::ZoomIn, false},
+        {"Ctrl+-", cmd::ZoomOut, false},   {"Ctrl+0", cmd::ZoomActual, false},
+        {"Alt+Left", cmd::NudgeLeft, false},   {"Alt+Right", cmd::NudgeRight, false},
+        {"Alt+Up", cmd::NudgeUp, false},       {"Alt+Down", cmd::NudgeDown, false},
     };
     for (const Key& k : kKeys) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(k.keys)), k.viewOnly ? viewArea : window);

@@ -29,9 +29,11 @@
 #include "ui/commandids.h"
 #include "app/commandtable.h"
 #include "app/documentmanager.h"
+#include "ui/editkeys.h"
 #include "ui/prompter.h"
 #include "ui/statusnotice.h"
 #include "frames/animationcommand.h"
+#include "model/filekinds.h"
 #include "model/vemodoc.h"
 #include "panels/resourcetree.h"
 #include "print/printcommands.h"
@@ -127,6 +129,7 @@ CMainFrame::CMainFrame(DocumentManager* manager, QWidget* parent)
     updateEnabled();
     updateUndoItems();
     qApp->installEventFilter(this);
+    new EditKeys(this);
 }
 
 CMainFrame::~CMainFrame()
@@ -160,6 +163,7 @@ CVemoView* CMainFrame::createView(CVemoDoc* doc)
     connect(view, &CVemoView::layerSelected, this, &CMainFrame::layerSelected);
     connect(view, &CVemoView::zoomChanged, this, &CMainFrame::zoomChanged);
     connect(view, &CVemoView::viewModeChanged, this, &CMainFrame::showViewMode);
+    connect(view, &CVemoView::openRequested, this, &CMainFrame::openProjects);
     auto* child = new CChildFrame(view, m_manager);
     child->setWindowIcon(programIcon());
     m_mdi->addSubWindow(child);
@@ -514,23 +518,27 @@ void CMainFrame::dropEvent(QDropEvent* event)
 
 void CMainFrame::dropFiles(const QStringList& paths)
 {
-    if (paths.isEmpty())
-        return;
-    const QString first = paths.first();
-    const QString type = pathEnding(first);
-    if (paths.size() == 1 && type == QLatin1String(".vmx")) {
-        m_manager->openDocument(first);
-        return;
-    }
-    if (type == QLatin1String(".jpg") || type == QLatin1String(".png") || type == QLatin1String(".bmp")
-        || type == QLatin1String(".psd") || type == QLatin1String(".mpo")) {
+    // Outside a view the pictures go into the active project (a new one
+    // when none is open); the view then applies the rule it shares with
+    // every drop.
+    const DroppedFiles sorted = sortDropped(paths);
+    if (!sorted.imports.isEmpty()) {
         if (!activeView())
             onCommand(cmd::New);
-        if (CVemoView* view = activeView())
+        if (CVemoView* view = activeView()) {
             view->dropFiles(paths);
-        return;
+            return;
+        }
     }
-    prompter().message(this, QStringLiteral("不能导入文件：%1,不支持的文件格式！").arg(first));
+    if (!sorted.refused.isEmpty())
+        prompter().message(this, refusedFilesText(sorted.refused));
+    openProjects(sorted.projects);
+}
+
+void CMainFrame::openProjects(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        m_manager->openDocument(path);
 }
 
 bool CMainFrame::wantsContextMenu(QWidget* target) const

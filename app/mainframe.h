@@ -46,6 +46,7 @@ public:
     void onCommand(int id);
     // Files dropped outside a view.
     void dropFiles(const QStringList& paths);
+    void openProjects(const QStringList& paths);
 
     // The window for a new view of a project (the document manager's factory).
     CVemoView* createView(CVemoDoc* doc);

@@ -44,6 +44,30 @@ bool moveLayer(CVemoDoc& doc, Layer* layer, Layer* owner, Layer* after)
     return true;
 }
 
+bool restack(CVemoDoc& doc, Layer* layer, Restack where)
+{
+    if (!layer)
+        return false;
+    Layer* owner = doc.parentOf(layer);
+    switch (where) {
+    case Restack::ToFront: {
+        if (!layer->next)
+            return false;
+        Layer* last = layer->next;
+        while (last->next)
+            last = last->next;
+        return moveLayer(doc, layer, owner, last);
+    }
+    case Restack::Forward:
+        return layer->next && moveLayer(doc, layer, owner, layer->next);
+    case Restack::Backward:
+        return layer->prev && moveLayer(doc, layer, owner, layer->prev->prev);
+    case Restack::ToBack:
+        return layer->prev && moveLayer(doc, layer, owner, nullptr);
+    }
+    return false;
+}
+
 void renameLayer(Layer& layer, const QString& name)
 {
     layer.name = fitName(name);

@@ -211,8 +211,15 @@ void CResourceTree::layerRemoving(Layer* layer)
 
 void CResourceTree::layerSelected(Layer* layer)
 {
-    if (!m_shownView || !layer)
+    if (!m_shownView)
         return;
+    if (!layer) {
+        m_shownLayer = nullptr;
+        showValuePanel(false);
+        fillGratingPanel(false);
+        clearTreeHighlight();
+        return;
+    }
     m_shownLayer = layer;
     showValuePanel(true);
     fillValuePanel(layer);

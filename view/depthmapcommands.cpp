@@ -60,6 +60,10 @@ void remove(CVemoView& view)
 
 void toggleShow(CVemoView& view)
 {
+    if (!view.currentLayer && !view.showDepthMap) {
+        prompter().message(&view, QStringLiteral("必须先选定一个图层,才能显示深度图！"));
+        return;
+    }
     view.showDepthMap = !view.showDepthMap;
     view.PaintView();
 }

@@ -73,7 +73,7 @@ bool CVemoView::OnCommand(int id)
     case cmd::DepthMapFromFile: depthmapcommands::fromFile(*this); return true;
     case cmd::DepthMapRemove: depthmapcommands::remove(*this); return true;
     case cmd::DepthMapShow: depthmapcommands::toggleShow(*this); return true;
-    default: return false;
+    default: return layerCommand(id);
     }
 }
 
@@ -110,8 +110,14 @@ void CVemoView::onAnaglyphView()
 void CVemoView::onDelete()
 {
     Layer* layer = currentLayer;
-    if (!layer || layer->firstChild)
+    if (!layer) {
+        say(this, "没有选定操作图层!");
         return;
+    }
+    if (layer->firstChild) {
+        prompter().message(this, QStringLiteral("图层“%1”含有子图层，不能删除；请先删除它的子图层。").arg(layer->name));
+        return;
+    }
     // The history keeps the layer (and deletes it once no step names it).
     undo::Recorder step(*m_doc, QStringLiteral("删除图层"));
     m_doc->unlinkLayer(layer);
@@ -266,8 +272,10 @@ void CVemoView::onLocalPatch()
 
 void CVemoView::onKeyTransparent()
 {
-    if (!currentLayer)
+    if (!currentLayer) {
+        say(this, "必须先选定一个图层,才能透明！");
         return;
+    }
     Layer& layer = *currentLayer;
     undo::record(*m_doc, QStringLiteral("透明"), [&] {
         KeyTransparent(-1, layer);
@@ -278,8 +286,10 @@ void CVemoView::onKeyTransparent()
 
 void CVemoView::onKeyBlue()
 {
-    if (!currentLayer)
+    if (!currentLayer) {
+        say(this, "必须先选定一个图层,才能抠蓝！");
         return;
+    }
     Layer& layer = *currentLayer;
     undo::record(*m_doc, QStringLiteral("抠蓝"), [&] { KeyBlue(layer); });
     Recompose();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -91,15 +92,24 @@ TEST(Startup, WithAProjectPathOpensIt)
     EXPECT_EQ(doc->changed, 0);
 }
 
-TEST(Startup, ARefusedPathEndsTheStartWithItsMessage)
+TEST(Startup, ARefusedPathSaysWhyAndTheProgramStays)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("picture.png"));
-    solidImage(4, 4, 0xFFFFFFFF).save(path);
-    AppHarness h({path});
-    EXPECT_FALSE(h.started);
-    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("请打开一个项目文件！"));
-    EXPECT_EQ(h.windowCount(), 0);
+    const QString picture = dir.filePath(QStringLiteral("picture.png"));
+    solidImage(4, 4, 0xFFFFFFFF).save(picture);
+    const QString damaged = dir.filePath(QStringLiteral("damaged.vmx"));
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a project at all");
+    file.close();
+    for (const QString& path : {picture, damaged}) {
+        AppHarness h({path});
+        EXPECT_TRUE(h.started);
+        EXPECT_EQ(h.prompter.messages().size(), 1) << path.toStdString();
+        EXPECT_EQ(h.windowCount(), 0);
+        EXPECT_TRUE(h.frame()->isVisible());
+        EXPECT_EQ(h.frame()->currentMenu(), 128);
+    }
 }
 
 TEST(RecentFiles, HoldFourNewestFirstAndOpenFromTheMenu)
@@ -169,11 +179,11 @@ TEST(Menus, ToolBarOrderPromptsAndTips)
     EXPECT_EQ(import->statusTip(), QStringLiteral("导入模版pds等图像文件"));
     EXPECT_EQ(import->toolTip(), QStringLiteral("导入图像"));
     EXPECT_EQ(CommandTable::toolTip(cmd::KeyTransparent), QStringLiteral("抠透明"));
-    // The edit menu's delete item keeps its trailing blank.
+    // The edit menu's delete item keeps its trailing blank, then names its key.
     QStringList editTexts;
     for (QAction* a : h.frame()->commands()->menus(CommandTable::ProjectMenu).at(1)->actions())
         editTexts << a->text();
-    EXPECT_TRUE(editTexts.contains(QStringLiteral("删除(&D) ")));
+    EXPECT_TRUE(editTexts.contains(QStringLiteral("删除(&D) \tDel")));
 }
 
 TEST(Files, SaveAsksForANameThenWritesAndClearsTheChange)
@@ -265,16 +275,15 @@ TEST(Drops, OnTheFrameAreRoutedByType)
     EXPECT_EQ(h.docs()->documents().size(), 2);
     EXPECT_TRUE(h.prompter.messages().isEmpty());
 
+    // Every project dropped opens (one already open comes to the front).
     dropOn(h.frame(), {b, a});
-    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("不能导入文件：%1,不支持的文件格式！").arg(b));
-    EXPECT_EQ(h.docs()->documents().size(), 2);
+    EXPECT_TRUE(h.prompter.messages().isEmpty());
+    EXPECT_EQ(h.docs()->documents().size(), 3);
 
     CVemoDoc tplDoc;
     addTop(tplDoc, "from template", {0, 0, 1, 1}, solidImage(4, 4, 0xFFFFFFFF));
     const QString tpl = dir.filePath(QStringLiteral("t.vmt"));
     ASSERT_TRUE(saveTemplate(tplDoc, tpl).ok);
-    dropOn(h.frame(), {tpl});
-    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("不能导入文件：%1,不支持的文件格式！").arg(tpl));
 
     // On a view the template is imported into its project.
     CVemoView* view = h.frame()->activeView();
@@ -331,7 +340,7 @@ TEST(ContextMenu, RightPressOnViewOrToolBarOpensIt)
     EXPECT_FALSE(menu->isVisible());
 }
 
-TEST(Keys, DeleteKeyDeletesAndF1DoesNothing)
+TEST(Keys, DeleteKeyDeletesAndF1OpensHelp)
 {
     AppHarness h;
     CVemoView* view = h.frame()->activeView();
@@ -342,7 +351,9 @@ TEST(Keys, DeleteKeyDeletesAndF1DoesNothing)
     view->setFocus();
     settle();
     QTest::keyClick(view, Qt::Key_F1);
-    EXPECT_TRUE(h.prompter.entries().isEmpty());
+    ASSERT_EQ(h.prompter.entries().size(), 1);
+    EXPECT_EQ(h.prompter.entries().first().kind, ScriptedPrompter::Kind::Url);
+    EXPECT_TRUE(h.prompter.entries().first().text.endsWith(QStringLiteral("/help.html")));
     QTest::keyClick(view, Qt::Key_Delete);
     EXPECT_EQ(view->document()->firstLayer, nullptr);
     QTest::keyClick(view, Qt::Key_Right);

@@ -68,9 +68,11 @@ TEST(DeleteCommand, OwnersGoOnlyAfterTheirSubLayers)
 
     h.select(owner);
     h.command(cmd::DeleteLayer);
-    EXPECT_EQ(h.doc.firstLayer, owner);   // still has sub-layers: nothing happens
+    EXPECT_EQ(h.doc.firstLayer, owner);   // still has sub-layers: refused, and said why
     EXPECT_EQ(h.view->currentLayer, owner);
     EXPECT_EQ(removing.count(), 0);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("图层“owner”含有子图层，不能删除；请先删除它的子图层。"));
+    h.prompter.clear();
 
     h.select(s1);
     h.command(cmd::DeleteLayer);
@@ -234,13 +236,17 @@ TEST(ToolCommands, CheckTheSelectionBeforeOpening)
     EXPECT_EQ(h.doc.changed, 0);
 }
 
-TEST(KeyingCommands, DoNothingWithoutASelection)
+TEST(KeyingCommands, WithoutASelectionChangeNothingAndSayWhy)
 {
     CommandView h;
     Layer* l = addTop(h.doc, "a", {0, 0, 1, 1}, solidImage(4, 4, 0xFFFFFFFF));
     h.command(cmd::KeyTransparent);
     h.command(cmd::KeyBlue);
-    EXPECT_TRUE(h.prompter.entries().isEmpty());
+    h.command(cmd::DeleteLayer);
+    h.command(cmd::DepthMapShow);
+    EXPECT_EQ(h.prompter.messages(), (QStringList{"必须先选定一个图层,才能透明！", "必须先选定一个图层,才能抠蓝！",
+                                                  "没有选定操作图层!", "必须先选定一个图层,才能显示深度图！"}));
+    EXPECT_FALSE(h.view->showDepthMap);
     EXPECT_EQ(h.doc.changed, 0);
     EXPECT_EQ(l->leftImage.pixel(0, 0), 0xFFFFFFFFu);
 }
@@ -471,7 +477,8 @@ TEST(ImportCommands, TemplatesAreAppendedAndSelectionsChecked)
     h.view->finishRendering();
     const ScriptedPrompter::Entry& dialog = h.prompter.entries().first();
     EXPECT_TRUE(dialog.spec.multiple);
-    EXPECT_EQ(dialog.spec.filter, QStringLiteral("图形文件(*.vmt;*.psd;*.bmp;*.jpg;*.png;*.mpo)|*.vmt;*.psd;*.jpg;*.png;*.bmp;*.mpo|"));
+    EXPECT_EQ(dialog.spec.filter,
+              QStringLiteral("图形文件(*.vmt;*.psd;*.jpg;*.jpeg;*.png;*.bmp;*.mpo)|*.vmt;*.psd;*.jpg;*.jpeg;*.png;*.bmp;*.mpo|"));
     ASSERT_EQ(h.doc.topLayerCount(), 2);
     EXPECT_EQ(h.doc.lastLayer->name, QStringLiteral("C"));
     EXPECT_EQ(h.doc.lastLayer->firstChild->name, QStringLiteral("D"));
@@ -502,7 +509,9 @@ TEST(ImportCommands, TemplatesAreAppendedAndSelectionsChecked)
     EXPECT_EQ(h.doc.firstLayer->kind, 2);
     EXPECT_FALSE(h.doc.firstLayer->rightImage.isNull());
     EXPECT_EQ(h.doc.changed, 1);
+    EXPECT_EQ(h.view->currentLayer, h.doc.firstLayer);   // the import is selected
 
+    h.select(nullptr);
     h.prompter.clear();
     h.command(cmd::ImportRight);
     h.command(cmd::ReplaceLeft);

@@ -314,3 +314,26 @@ TEST_F(TreeTest, ARenamedLayerKeepsANameEveryFileCanCarry)
     EXPECT_EQ(b1->ownerName, b->name);
     EXPECT_EQ(b2->ownerName, b->name);
 }
+
+TEST_F(TreeTest, TickedSubLayersOfATickedOwnerAreGreyedAndSayWhy)
+{
+    // b1 is hidden by its own box; b2 is ticked but B covers it in the view.
+    b1->visible = 0;
+    h.announce();
+    const QString tip = CMyTree::coveredTip(QStringLiteral("B"));
+    const QColor grey = h.tree()->palette().color(QPalette::Disabled, QPalette::Text);
+    EXPECT_EQ(h.item(b2)->toolTip(0), tip);
+    EXPECT_EQ(h.item(b2)->foreground(0).color(), grey);
+    EXPECT_TRUE(h.item(b1)->toolTip(0).isEmpty());
+    EXPECT_TRUE(h.item(a)->toolTip(0).isEmpty());
+
+    // Unticking the owner with the mouse shows its sub-layers: no longer greyed.
+    h.click(h.boxPoint(h.item(b)));
+    ASSERT_EQ(b->visible, 0);
+    EXPECT_TRUE(h.item(b2)->toolTip(0).isEmpty());
+    EXPECT_NE(h.item(b2)->foreground(0).color(), grey);
+    // Ticking it again covers them again.
+    h.click(h.boxPoint(h.item(b)));
+    ASSERT_EQ(b->visible, 1);
+    EXPECT_EQ(h.item(b2)->toolTip(0), tip);
+}

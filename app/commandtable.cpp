@@ -117,7 +117,7 @@ const MenuEntry kMenu129[] = {
     {cmd::AnaglyphDubois, "Dubois 优化"},
     {kEnd, nullptr},
     {kEnd, nullptr},
-    {kPopup, "工具"},
+    {kPopup, "工具(&T)"},
     {cmd::TestPage, "测试页"},
     {kSeparator, nullptr},
     {cmd::PhotoCorrection, "照片校正"},
@@ -157,7 +157,7 @@ const MenuEntry kMenu139[] = {
     {cmd::DeleteLayer, "删除"},
     {kSeparator, nullptr},
     {cmd::FitToGrating, "适合光栅"},
-    {cmd::ExtendEdges, "边缘扩展"},
+    {cmd::ExtendEdges, "扩展边缘"},
     {kSeparator, nullptr},
     {cmd::KeyTransparent, "透明"},
     {cmd::KeyBlue, "抠蓝"},
@@ -181,9 +181,9 @@ struct Prompt {
 };
 
 const Prompt kPrompts[] = {
-    {cmd::RightView, "预览右视图\n右图"},
-    {cmd::LeftView, "预览左视图\n左图"},
-    {cmd::AnaglyphView, "预览红蓝视图\n红蓝图"},
+    {cmd::RightView, "预览右视图\n右图 (→)"},
+    {cmd::LeftView, "预览左视图\n左图 (←)"},
+    {cmd::AnaglyphView, "预览红蓝视图\n红蓝图 (↑)"},
     {cmd::ZoomToFit, "缩放到整个画布都显示在窗口中\n适合窗口"},
     {cmd::ZoomIn, "放大视图\n放大 (Ctrl+=)"},
     {cmd::ZoomOut, "缩小视图\n缩小 (Ctrl+-)"},
@@ -193,7 +193,7 @@ const Prompt kPrompts[] = {
     {cmd::SendBackward, "把选定图层向后移一层\n下移一层 (Ctrl+[)"},
     {cmd::SendToBack, "把选定图层移到最后面（画在所有图层之下）\n置于底层 (Ctrl+Shift+[)"},
     {cmd::TestPage, "打印测试标尺\n测试页面"},
-    {cmd::Import, "导入模版pds等图像文件\n导入图像"},
+    {cmd::Import, "导入模版、PSD 等图像文件\n导入图像"},
     {cmd::ImportRight, "导入单张右图\n导入右图"},
     {cmd::ExportLeft, "导出左照片或一个图片\n导出左图"},
     {cmd::ExportRight, "导出右照片\n导出右图"},
@@ -246,9 +246,9 @@ bool isViewMode(int id)
 const char* viewModeText(int id)
 {
     switch (id) {
-    case cmd::LeftView: return "左视图";
-    case cmd::RightView: return "右视图";
-    default: return "红蓝视图";
+    case cmd::LeftView: return "左视图\t←";
+    case cmd::RightView: return "右视图\t→";
+    default: return "红蓝视图\t↑";
     }
 }
 

@@ -44,7 +44,6 @@
 namespace {
 
 const char* const kFrameTitle = "Vemo 立体照片";
-const char* const kDefaultMakerPage = "https://vemo.example.org/";
 const char* const kNoContextMenu = "vemoOwnMouse";   // widgets that handle their own right button
 
 // Commands that need a project window; without one they are greyed.
@@ -241,6 +240,8 @@ void CMainFrame::updateTitles()
         child->setWindowTitle(m_manager->windowTitle(child->view()) + QStringLiteral("[*]"));
         child->setWindowModified(child->view()->document()->changed != 0);
     }
+    // After 另存为 the tree's root names the new file.
+    m_resourceTree->showProjectName();
     // A maximised project window adds its own title to the frame's (Qt
     // does that); naming the project here too would show the name twice.
     CVemoView* view = activeView();
@@ -260,9 +261,9 @@ void CMainFrame::updateUndoItems()
     // The items name the step they undo or redo ("撤销 删除图层").
     const bool canUndo = m_undoGroup->canUndo();
     const bool canRedo = m_undoGroup->canRedo();
-    const QString undoText = canUndo ? QStringLiteral("撤销 %1\tCtrl+Z").arg(m_undoGroup->undoText())
+    const QString undoText = canUndo ? QStringLiteral("撤销(&U) %1\tCtrl+Z").arg(m_undoGroup->undoText())
                                      : QStringLiteral("撤销(&U)\tCtrl+Z");
-    const QString redoText = canRedo ? QStringLiteral("重做 %1\tCtrl+Y").arg(m_undoGroup->redoText())
+    const QString redoText = canRedo ? QStringLiteral("重做(&R) %1\tCtrl+Y").arg(m_undoGroup->redoText())
                                      : QStringLiteral("重做(&R)\tCtrl+Y");
     for (QAction* a : m_commands->actions(cmd::Undo)) {
         a->setText(undoText);
@@ -293,7 +294,9 @@ void CMainFrame::fillWindowMenu()
         if (!child || !child->view())
             continue;
         ++n;
-        const QString name = m_manager->windowTitle(child->view());
+        // A changed project is marked as in the window titles.
+        const QString name = m_manager->windowTitle(child->view())
+            + (child->view()->document()->changed ? QStringLiteral("*") : QString());
         auto* action = menu->addAction(n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(name) : name);
         action->setCheckable(true);
         action->setChecked(w == m_mdi->currentSubWindow());
@@ -455,8 +458,13 @@ bool CMainFrame::applicationCommand(int id)
         return true;
     }
     case cmd::MoreHelp: {
-        const QString page = QSettings().value(QStringLiteral("Help/MakerPage"), QString::fromUtf8(kDefaultMakerPage)).toString();
-        prompter().openUrl(QUrl(page));
+        // The maker's page where one is set up; otherwise the help file's
+        // own section on further help, never an address that goes nowhere.
+        const QString page = QSettings().value(QStringLiteral("Help/MakerPage")).toString();
+        if (!page.isEmpty())
+            openPage(QUrl(page));
+        else
+            openHelp(QStringLiteral("more"));
         return true;
     }
     case cmd::Exit: close(); return true;
@@ -469,17 +477,27 @@ bool CMainFrame::applicationCommand(int id)
     }
 }
 
-void CMainFrame::openHelp()
+void CMainFrame::openHelp(const QString& section)
 {
     // help.html lies beside the program in a build, in its data folder once installed.
     const QString dir = QCoreApplication::applicationDirPath();
     for (const QString& candidate : {dir + QStringLiteral("/help.html"), dir + QStringLiteral("/../share/vemo/help.html")}) {
         if (QFileInfo::exists(candidate)) {
-            prompter().openUrl(QUrl::fromLocalFile(QFileInfo(candidate).absoluteFilePath()));
+            QUrl url = QUrl::fromLocalFile(QFileInfo(candidate).absoluteFilePath());
+            if (!section.isEmpty())
+                url.setFragment(section);
+            openPage(url);
             return;
         }
     }
     prompter().message(this, QStringLiteral("找不到帮助文件 help.html。"));
+}
+
+void CMainFrame::openPage(const QUrl& url)
+{
+    if (!prompter().openUrl(url))
+        prompter().message(this, QStringLiteral("无法打开“%1”：没有找到可以显示它的浏览器。")
+                                     .arg(url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString()));
 }
 
 // ---------------------------------------------------------------------------

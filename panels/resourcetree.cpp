@@ -226,6 +226,13 @@ void CResourceTree::layerSelected(Layer* layer)
     m_tree->SelectLayerItem(layer);
 }
 
+void CResourceTree::showProjectName()
+{
+    QTreeWidgetItem* root = m_tree->projectItem();
+    if (m_shownView && root && root->text(0) != m_shownView->document()->projectName)
+        root->setText(0, m_shownView->document()->projectName);
+}
+
 void CResourceTree::zoomChanged(int percent)
 {
     if (!m_shownView)

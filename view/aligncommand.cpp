@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <cmath>
+
 #include "ui/prompter.h"
 #include "model/layer.h"
 #include "model/undo.h"
@@ -41,11 +43,13 @@ void alignSelectedPair(CVemoView& view)
     undo::record(doc, QStringLiteral("对齐立体对"), [&] { edit.apply(); });
     view.Recompose();
 
+    // Rounded first, so that a tiny negative value is not shown as "-0.0".
+    auto shown = [](double v, int decimals) {
+        const double unit = std::pow(10.0, decimals);
+        return QString::number(std::round(v * unit) / unit + 0.0, 'f', decimals);
+    };
     QString report = QStringLiteral("右图已对齐：旋转 %1°，缩放 %2，垂直移动 %3 像素。\n对齐后行差 %4 像素（%5 对匹配点）。")
-                         .arg(a.rotationDeg, 0, 'f', 2)
-                         .arg(a.scale, 0, 'f', 4)
-                         .arg(a.verticalPx, 0, 'f', 1)
-                         .arg(a.residualPx, 0, 'f', 2)
+                         .arg(shown(a.rotationDeg, 2), shown(a.scale, 4), shown(a.verticalPx, 1), shown(a.residualPx, 2))
                          .arg(a.inliers);
     if (setDepth)
         report += QStringLiteral("\n图层深度设为 %1。").arg(depth);

@@ -2,6 +2,7 @@
 // and the exports.
 
 #include "ui/commandids.h"
+#include "ui/filemessages.h"
 #include "ui/prompter.h"
 #include "ui/statusnotice.h"
 #include "contour/cabling.h"
@@ -318,7 +319,7 @@ void CVemoView::onExportLayer(bool left)
         return;
     }
     if (!saveLayerImage(path, left ? -1 : 1, *currentLayer)) {
-        prompter().message(this, QString::fromUtf8(fileText::kSaveError));
+        prompter().message(this, savingFailed(QString::fromUtf8(fileText::kSaveError), path));
         return;
     }
     announceWritten(path);
@@ -328,6 +329,8 @@ static void reportExport(QWidget* owner, const exports::Result& result, const QS
 {
     if (result.ok)
         announceWritten(path);
+    else if (result.message == QString::fromUtf8(fileText::kSaveError))
+        prompter().message(owner, savingFailed(result.message, path));
     else if (!result.message.isEmpty())
         prompter().message(owner, result.message);
     else

@@ -453,10 +453,12 @@ TEST(ExportCommands, LayerImagesAreWrittenAsChosen)
     EXPECT_TRUE(h.prompter.lastMessage().contains(QStringLiteral("不支持的文件格式")));
     EXPECT_EQ(announced.texts.size(), 1);
 
-    // A folder that does not exist is reported.
-    h.prompter.answerSave(dir.filePath(QStringLiteral("missing/left.png")));
+    // A folder that does not exist is reported, with the file and the cause.
+    const QString missing = dir.filePath(QStringLiteral("missing/left.png"));
+    h.prompter.answerSave(missing);
     h.command(cmd::ExportLeft);
-    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("文件保存失败！"));
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("文件保存失败！\n文件：%1\n原因：文件夹“%2”不存在")
+                                            .arg(missing, dir.filePath(QStringLiteral("missing"))));
     EXPECT_EQ(h.doc.changed, 0);
 }
 

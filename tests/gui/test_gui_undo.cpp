@@ -126,7 +126,7 @@ TEST(UndoByHand, ClickDeleteUndoSaveKeepsEveryLayer)
     EXPECT_EQ(p.doc->topLayerCount(), 1);
     EXPECT_EQ(p.doc->changed, 1);
     EXPECT_TRUE(p.window()->isWindowModified());
-    EXPECT_EQ(p.item(cmd::Undo)->text(), QStringLiteral("撤销 删除图层\tCtrl+Z"));
+    EXPECT_EQ(p.item(cmd::Undo)->text(), QStringLiteral("撤销(&U) 删除图层\tCtrl+Z"));
     EXPECT_TRUE(p.item(cmd::Undo)->isEnabled());
 
     keys(p.view, Qt::Key_Z, Qt::ControlModifier);
@@ -134,7 +134,7 @@ TEST(UndoByHand, ClickDeleteUndoSaveKeepsEveryLayer)
     // Back at the state that was saved.
     EXPECT_EQ(p.doc->changed, 0);
     EXPECT_FALSE(p.window()->isWindowModified());
-    EXPECT_EQ(p.item(cmd::Redo)->text(), QStringLiteral("重做 删除图层\tCtrl+Y"));
+    EXPECT_EQ(p.item(cmd::Redo)->text(), QStringLiteral("重做(&R) 删除图层\tCtrl+Y"));
     keys(p.view, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(layersIn(p.path), 2);
 

@@ -400,7 +400,9 @@ void CommandTable::installAccelerators(QWidget* window, QWidget* viewArea)
         {"Ctrl+Y", cmd::Redo, false},      {"Ctrl+Shift+Z", cmd::Redo, false},
         {"Ctrl+Shift+]", cmd::BringToFront, false}, {"Ctrl+]", cmd::BringForward, false},
         {"Ctrl+[", cmd::SendBackward, false},       {"Ctrl+Shift+[", cmd::SendToBack, false},
-        {"Ctrl+=", cmd::ZoomIn, false},    {"Ctrl++", cmd::ZoomIn, false},
+        // One key per command: two sequences the same press can match
+        // (Ctrl+Shift+= and Ctrl++) would make the press ambiguous.
+        {"Ctrl+=", cmd::ZoomIn, false},
         {"Ctrl+-", cmd::ZoomOut, false},   {"Ctrl+0", cmd::ZoomActual, false},
         {"Alt+Left", cmd::NudgeLeft, false},   {"Alt+Right", cmd::NudgeRight, false},
         {"Alt+Up", cmd::NudgeUp, false},       {"Alt+Down", cmd::NudgeDown, false},

@@ -179,6 +179,8 @@ CVemoDoc* DocumentManager::openDocument(const QString& given)
     const LoadResult result = entry->doc->onOpenDocument(path);
     if (result.message == QString::fromUtf8(fileText::kOpenError))
         prompter().message(m_owner, openingFailed(result.message, path));
+    else if (result.message == QString::fromUtf8(fileText::kBadVersion))
+        prompter().message(m_owner, namingFile(result.message, path));
     else if (!result.message.isEmpty())
         prompter().message(m_owner, result.message);
     if (!result.opened)

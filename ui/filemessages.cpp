@@ -50,6 +50,11 @@ QString openCause(const QString& path)
     return QStringLiteral("文件已损坏或不完整（共 %1 字节）").arg(file.size());
 }
 
+QString namingFile(const QString& message, const QString& path)
+{
+    return withFile(message, path, QString());
+}
+
 QString savingFailed(const QString& message, const QString& path)
 {
     return withFile(message, path, saveCause(path));

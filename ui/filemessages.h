@@ -9,6 +9,9 @@
 QString savingFailed(const QString& message, const QString& path);
 QString openingFailed(const QString& message, const QString& path);
 
+// message and the file, when the message says the cause itself.
+QString namingFile(const QString& message, const QString& path);
+
 // The cause alone, empty when none can be seen.
 QString saveCause(const QString& path);
 QString openCause(const QString& path);

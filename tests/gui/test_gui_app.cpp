@@ -243,7 +243,10 @@ TEST(Files, SavingKeepsTheZoomAndSaveAsRenamesTheTreeAndTheWindowList)
     h.frame()->onCommand(cmd::SaveAs);
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_FLOAT_EQ(view->zoom, 1.5f);
-    EXPECT_EQ(h.frame()->resourceTree()->tree()->projectItem()->text(0), QStringLiteral("renamed.vmx"));
+    settle();
+    const QTreeWidgetItem* root = h.frame()->resourceTree()->tree()->projectItem();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), QStringLiteral("renamed.vmx"));
     Q_EMIT windows->aboutToShow();
     EXPECT_TRUE(windows->actions().last()->text().endsWith(QStringLiteral("renamed.vmx")));
     h.frame()->onCommand(cmd::Save);

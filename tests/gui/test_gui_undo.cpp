@@ -396,7 +396,7 @@ TEST(FailedOpens, RefusedOpensNoWindowPartialIsMarkedAndNeverOverwritten)
     h.frame()->onCommand(cmd::Close);
     settle();
     EXPECT_EQ(h.docs()->openDocument(wrong), nullptr);
-    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("文件打开错误，不支持的版本！"));
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("文件打开错误，不支持的版本！\n文件：%1").arg(wrong));
     EXPECT_EQ(h.windowCount(), 0);
 
     CVemoDoc* partial = h.docs()->openDocument(cut);

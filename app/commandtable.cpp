@@ -75,6 +75,10 @@ const MenuEntry kMenu129[] = {
     {cmd::Undo, "撤销(&U)\tCtrl+Z"},
     {cmd::Redo, "重做(&R)\tCtrl+Y"},
     {kSeparator, nullptr},
+    {cmd::Cut, "剪切图层(&T)\tCtrl+X"},
+    {cmd::Copy, "复制图层(&C)\tCtrl+C"},
+    {cmd::Paste, "粘贴图层(&P)\tCtrl+V"},
+    {kSeparator, nullptr},
     {cmd::LeftView, "左视图"},
     {cmd::RightView, "右视图"},
     {cmd::AnaglyphView, "红蓝视图"},
@@ -220,6 +224,9 @@ const Prompt kPrompts[] = {
     {cmd::Save, "保存活动文档\n保存"},
     {cmd::SaveAs, "用新名称保存活动文档\n另存为"},
     {cmd::Undo, "撤销上一步操作\n撤销"},
+    {cmd::Copy, "复制选定的图层，可粘贴到任何项目\n复制图层 (Ctrl+C)"},
+    {cmd::Cut, "复制选定的图层并把它删除\n剪切图层 (Ctrl+X)"},
+    {cmd::Paste, "把复制的图层粘贴到最顶层\n粘贴图层 (Ctrl+V)"},
     {cmd::Redo, "重做上次撤销的操作\n重做"},
     {cmd::PrintSetup, "更改打印机和打印选项\n打印设置"},
     {cmd::Print, "打印活动文档\n打印"},
@@ -382,16 +389,16 @@ void CommandTable::installAccelerators(QWidget* window, QWidget* viewArea)
         int id;
         bool viewOnly;
     };
-    // Commands without a handler (the clipboard keys, the pane keys) still
-    // take their key so that it does nothing.
+    // Commands without a handler (the pane keys) still take their key so
+    // that it does nothing.
     static const Key kKeys[] = {
         {"Ctrl+N", cmd::New, false},       {"Ctrl+O", cmd::Open, false},
         {"Ctrl+S", cmd::Save, false},      {"Ctrl+P", cmd::Print, false},
         {"Left", cmd::LeftView, true},     {"Right", cmd::RightView, true},
         {"Up", cmd::AnaglyphView, true},   {"F1", cmd::Help, false},
-        {"Ctrl+C", cmd::Copy, true},       {"Ctrl+Ins", cmd::Copy, true},
-        {"Ctrl+X", cmd::Cut, true},        {"Shift+Del", cmd::Cut, true},
-        {"Ctrl+V", cmd::Paste, true},      {"Shift+Ins", cmd::Paste, true},
+        {"Ctrl+C", cmd::Copy, false},      {"Ctrl+Ins", cmd::Copy, false},
+        {"Ctrl+X", cmd::Cut, false},       {"Shift+Del", cmd::Cut, false},
+        {"Ctrl+V", cmd::Paste, false},     {"Shift+Ins", cmd::Paste, false},
         {"F6", cmd::NextPane, false},      {"Shift+F6", cmd::PrevPane, false},
         {"Ctrl+Shift+S", cmd::SaveAs, false},
         // Editing keys work wherever the focus is in the window; a text

@@ -1,5 +1,6 @@
 #include "panels/layerorder.h"
 
+#include "contour/contourset.h"
 #include "model/names.h"
 #include "model/vemodoc.h"
 
@@ -66,6 +67,42 @@ bool restack(CVemoDoc& doc, Layer* layer, Restack where)
         return layer->prev && moveLayer(doc, layer, owner, nullptr);
     }
     return false;
+}
+
+Layer* copyLayer(const Layer& layer)
+{
+    Layer* copy = CVemoDoc::newLayer();
+    copy->name = layer.name;
+    copy->ownerName = layer.ownerName;
+    copy->visible = layer.visible;
+    copy->kind = layer.kind;
+    copy->x = layer.x;
+    copy->y = layer.y;
+    copy->width = layer.width;
+    copy->height = layer.height;
+    copy->depth = layer.depth;
+    copy->leftImage = layer.leftImage;
+    copy->rightImage = layer.rightImage;
+    copy->leftEncoded = layer.leftEncoded;
+    copy->rightEncoded = layer.rightEncoded;
+    copy->contour.reset(layer.contour ? layer.contour->clone() : nullptr);
+    copy->spans = layer.spans;
+    copy->depthMap = layer.depthMap;
+    for (const Layer* sub = layer.firstChild; sub; sub = sub->next)
+        CVemoDoc::appendSubLayer(copy, copyLayer(*sub));
+    return copy;
+}
+
+Layer* pasteLayer(CVemoDoc& doc, const Layer& copied)
+{
+    Layer* layer = copyLayer(copied);
+    for (const Layer* l = doc.firstLayer; l; l = l->next)
+        if (l->name == layer->name) {
+            renameLayer(*layer, layer->name + QStringLiteral(" 副本"));
+            break;
+        }
+    doc.appendTopLayer(layer);
+    return layer;
 }
 
 void renameLayer(Layer& layer, const QString& name)

@@ -1,5 +1,8 @@
 // The view's commands on the selected layer's place: its drawing order,
-// moving it by keys, and the zoom keys.
+// moving it by keys, copying it between projects, and the zoom keys.
+
+#include <QCoreApplication>
+#include <QPointer>
 
 #include "ui/commandids.h"
 #include "ui/prompter.h"
@@ -25,6 +28,13 @@ constexpr StackStep kStackSteps[] = {
     {cmd::SendToBack, layerorder::Restack::ToBack, "置于底层"},
 };
 
+// The copied layer, kept as it was when copied, for any project to paste.
+QPointer<CVemoDoc>& clipboard()
+{
+    static QPointer<CVemoDoc> clip;
+    return clip;
+}
+
 } // namespace
 
 bool CVemoView::layerCommand(int id)
@@ -42,6 +52,12 @@ bool CVemoView::layerCommand(int id)
     case cmd::NudgeRight: nudge(1, 0); return true;
     case cmd::NudgeUp: nudge(0, -1); return true;
     case cmd::NudgeDown: nudge(0, 1); return true;
+    case cmd::Copy: copyLayer(); return true;
+    case cmd::Cut:
+        if (copyLayer())
+            onDelete();
+        return true;
+    case cmd::Paste: pasteLayer(); return true;
     default: return false;
     }
 }
@@ -93,4 +109,38 @@ void CVemoView::nudge(int dx, int dy)
     });
     Q_EMIT layerSelected(&layer);
     Recompose();
+}
+
+bool CVemoView::copyLayer()
+{
+    if (!currentLayer) {
+        prompter().message(this, QStringLiteral("必须先选定一个图层,才能复制！"));
+        return false;
+    }
+    if (currentLayer->isSubLayer()) {
+        prompter().message(this, QStringLiteral("子图层只能随它所在的图层一起复制，请选定“%1”。").arg(currentLayer->ownerName));
+        return false;
+    }
+    QPointer<CVemoDoc>& clip = clipboard();
+    delete clip;
+    clip = new CVemoDoc(QCoreApplication::instance());
+    clip->appendTopLayer(layerorder::copyLayer(*currentLayer));
+    StatusNotice::instance().announce(QStringLiteral("已复制图层“%1”").arg(currentLayer->name));
+    return true;
+}
+
+void CVemoView::pasteLayer()
+{
+    const QPointer<CVemoDoc>& clip = clipboard();
+    if (!clip || !clip->firstLayer) {
+        prompter().message(this, QStringLiteral("没有复制的图层可以粘贴。"));
+        return;
+    }
+    Layer* pasted = nullptr;
+    undo::record(*m_doc, QStringLiteral("粘贴图层"), [&] { pasted = layerorder::pasteLayer(*m_doc, *clip->firstLayer); });
+    currentLayer = pasted;
+    if (LayoutCanvas(true))
+        Recompose();
+    Q_EMIT viewActivated(this);
+    StatusNotice::instance().announce(QStringLiteral("已粘贴图层“%1”，位于最顶层").arg(pasted->name));
 }

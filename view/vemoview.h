@@ -154,6 +154,8 @@ private:
     bool layerCommand(int id);
     void onRestack(int where, const QString& name);
     void nudge(int dx, int dy);
+    bool copyLayer();
+    void pasteLayer();
 
     CVemoDoc* m_doc;
     // A mouse drag is one step of the project's history.

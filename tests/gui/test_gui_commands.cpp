@@ -386,17 +386,26 @@ TEST(ExportCommands, ALongExportShowsItsProgressAndStopsWhenCancelled)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     };
+    // Cancelled as soon as the window shows some progress: a condition
+    // looked at while the job runs, never a fixed time.
     int shownValue = -1;
-    QTimer::singleShot(300, [&] {
+    QString shownName;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->objectName(), QStringLiteral("exportProgress"));
+        if (!dialog || dialog->value() <= 0)
+            return;
+        watch.stop();
+        shownName = dialog->objectName();
         shownValue = dialog->value();
         dialog->cancel();
     });
+    watch.start();
     const exports::Result result = exports::runWithProgress(nullptr, QStringLiteral("正在导出……"), endless);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.message.isEmpty());   // stopped by the user, nothing to say
+    EXPECT_EQ(shownName, QStringLiteral("exportProgress"));
     EXPECT_GT(shownValue, 0);
     EXPECT_GT(furthest.load(), 0);
 

@@ -246,3 +246,41 @@ TEST(Drops, OneRuleOnTheFrameAndOnAView)
     }
     EXPECT_EQ(projects, 2);
 }
+
+TEST(LayerClipboard, CopyInOneProjectPasteInAnotherWithItsSubLayers)
+{
+    Window w({"A", "B"});
+    addSub(w.layer("B"), "b1", {0.2, 0.2, 0.5, 0.5}, solidImage(4, 4, 0xFF00FF00));
+    Q_EMIT w.view->viewActivated(w.view);
+    settle();
+    w.clickTree(w.layer("B"));
+    w.key(w.tree(), Qt::Key_C, Qt::ControlModifier);
+    // Later edits of the original do not reach what was copied.
+    w.layer("B")->depth = 9;
+
+    CVemoDoc* other = w.h.docs()->newDocument();
+    ASSERT_NE(other, nullptr);
+    settle();
+    CVemoView* otherView = w.h.frame()->activeView();
+    ASSERT_EQ(otherView->document(), other);
+    w.key(otherView, Qt::Key_V, Qt::ControlModifier);
+    otherView->finishRendering();
+    ASSERT_EQ(other->topLayerCount(), 1);
+    Layer* pasted = other->firstLayer;
+    EXPECT_EQ(pasted->name, QStringLiteral("B"));
+    EXPECT_EQ(pasted->depth, 0);
+    ASSERT_NE(pasted->firstChild, nullptr);
+    EXPECT_EQ(pasted->firstChild->name, QStringLiteral("b1"));
+    EXPECT_EQ(pasted->firstChild->ownerName, QStringLiteral("B"));
+    EXPECT_EQ(otherView->currentLayer, pasted);
+
+    // Pasted again where the name is taken: a copy's name; undo takes it away.
+    w.key(otherView, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(other->topLayerCount(), 2);
+    EXPECT_EQ(other->lastLayer->name, QStringLiteral("B 副本"));
+    EXPECT_EQ(other->lastLayer->firstChild->ownerName, QStringLiteral("B 副本"));
+    w.key(otherView, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(other->topLayerCount(), 1);
+    EXPECT_EQ(w.doc->topLayerCount(), 2);
+    EXPECT_TRUE(w.h.prompter.messages().isEmpty());
+}

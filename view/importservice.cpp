@@ -87,6 +87,7 @@ void importCommand(CVemoDoc& doc, CVemoView* firstView)
 {
     FileDialogSpec spec;
     spec.filter = importFilter();
+    spec.folderKey = QStringLiteral("import");
     spec.multiple = true;
     const QStringList paths = prompter().openFiles(firstView, spec);
     if (paths.isEmpty())
@@ -109,6 +110,7 @@ void importRight(CVemoView& view)
     }
     FileDialogSpec spec;
     spec.filter = QStringLiteral("图形文件(%1)|%1|").arg(picturePatterns());
+    spec.folderKey = QStringLiteral("import");
     const QStringList paths = prompter().openFiles(&view, spec);
     if (paths.isEmpty())
         return;
@@ -127,6 +129,7 @@ void replaceImage(CVemoView& view, bool left)
     FileDialogSpec spec;
     spec.defaultSuffix = QStringLiteral("png");
     spec.filter = QStringLiteral("图形文件(%1)|%1|所有文件(*.*)|*.*|").arg(picturePatterns());
+    spec.folderKey = QStringLiteral("import");
     const QStringList paths = prompter().openFiles(&view, spec);
     if (paths.isEmpty())
         return;

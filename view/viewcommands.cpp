@@ -311,6 +311,7 @@ void CVemoView::onExportLayer(bool left)
     spec.defaultSuffix = QStringLiteral("png");
     spec.initialName = currentLayer->name;
     spec.filter = QStringLiteral("png格式|*.png|");
+    spec.folderKey = QStringLiteral("export");
     const QString path = prompter().saveFile(nullptr, spec);
     if (path.isEmpty() || !currentLayer)
         return;
@@ -342,6 +343,7 @@ static QString askJpegPath()
     FileDialogSpec spec;
     spec.defaultSuffix = QStringLiteral(".jpg");
     spec.filter = QStringLiteral("图形文件(*.jpg)|*.jpg|");
+    spec.folderKey = QStringLiteral("export");
     return prompter().saveFile(nullptr, spec);
 }
 

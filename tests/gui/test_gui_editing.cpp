@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 
 #include "ui/commandids.h"
+#include "ui/prompter.h"
 #include "app/documentmanager.h"
 #include "app/mainframe.h"
 #include "fixtures.h"
@@ -283,4 +286,27 @@ TEST(LayerClipboard, CopyInOneProjectPasteInAnotherWithItsSubLayers)
     EXPECT_EQ(other->topLayerCount(), 1);
     EXPECT_EQ(w.doc->topLayerCount(), 2);
     EXPECT_TRUE(w.h.prompter.messages().isEmpty());
+}
+
+TEST(FileDialogs, StartInTheLastFolderChosenForTheSamePurpose)
+{
+    QTemporaryDir a, b;
+    QSettings().remove(QStringLiteral("Folders"));
+    FileDialogSpec importing;
+    importing.folderKey = QStringLiteral("import");
+    FileDialogSpec exporting;
+    exporting.folderKey = QStringLiteral("export");
+    EXPECT_TRUE(startFolder(importing, false).isEmpty());
+    rememberFolder(importing, false, a.filePath(QStringLiteral("photo.jpg")));
+    rememberFolder(exporting, true, b.filePath(QStringLiteral("left.png")));
+    EXPECT_EQ(startFolder(importing, false), QFileInfo(a.path()).absoluteFilePath());
+    EXPECT_EQ(startFolder(exporting, true), QFileInfo(b.path()).absoluteFilePath());
+    // A name with its own folder starts there; a folder gone is forgotten.
+    exporting.initialName = a.filePath(QStringLiteral("x.png"));
+    EXPECT_EQ(startFolder(exporting, true), QFileInfo(a.path()).absoluteFilePath());
+    const QString gone = b.path();
+    b.remove();
+    exporting.initialName.clear();
+    EXPECT_TRUE(startFolder(exporting, true).isEmpty()) << gone.toStdString();
+    QSettings().remove(QStringLiteral("Folders"));
 }

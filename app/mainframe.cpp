@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QSettings>
 #include <QStatusBar>
@@ -37,6 +36,7 @@
 #include "model/vemodoc.h"
 #include "panels/resourcetree.h"
 #include "print/printcommands.h"
+#include "print/printersetup.h"
 #include "resources/toolicons.h"
 #include "view/importservice.h"
 #include "view/vemoview.h"
@@ -395,6 +395,7 @@ bool CMainFrame::documentCommand(CVemoDoc* doc, int id)
     switch (id) {
     case cmd::Import: importing::importCommand(*doc, m_manager->firstView(doc)); return true;
     case cmd::Animation: OnAnimation(*doc, this); return true;
+    case cmd::SimulateFrames: OnSimulateFrames(*doc, this); return true;
     case cmd::SaveTemplate: m_manager->saveTemplate(doc); return true;
     case cmd::Save: m_manager->save(doc); return true;
     case cmd::SaveAs: m_manager->saveAs(doc); return true;
@@ -447,9 +448,13 @@ bool CMainFrame::applicationCommand(int id)
     case cmd::New: m_manager->newDocument(); return true;
     case cmd::Open: m_manager->openWithDialog(); return true;
     case cmd::PrintSetup: {
-        QPrinter printer;
-        QPageSetupDialog dialog(&printer, this);
-        prompter().exec(dialog);
+        // Kept for every later print, even when no project is open yet.
+        std::unique_ptr<QPrinter> printer = printersetup::defaultPrinter();
+        if (!printer) {
+            prompter().message(this, QStringLiteral("没有安装打印机；打印时可以选择打印到 PDF 文件。"));
+            return true;
+        }
+        printersetup::runPrintSetup(this, *printer);
         return true;
     }
     case cmd::About: {

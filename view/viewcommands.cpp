@@ -70,7 +70,6 @@ bool CVemoView::OnCommand(int id)
     case cmd::ReplaceRight: importing::replaceImage(*this, false); return true;
     case cmd::Print: printcommands::runPrintPreview(this, composite, *m_doc, showLeft != 0); return true;
     case cmd::ZoomToFit: zoomToFit(); return true;
-    case cmd::SimulateFrames: return true;   // bound, does nothing
     case cmd::DepthMapFromFile: depthmapcommands::fromFile(*this); return true;
     case cmd::DepthMapRemove: depthmapcommands::remove(*this); return true;
     case cmd::DepthMapShow: depthmapcommands::toggleShow(*this); return true;

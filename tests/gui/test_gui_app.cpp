@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinterInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -472,4 +473,28 @@ TEST(Menus, AnaglyphMethodIsOneCheckedChoiceTheRedCyanViewUses)
     view->finishRendering();
     const int yl = anaglyphLuminance(0xFFC83C14), yr = anaglyphLuminance(0xFF1E78DC);
     EXPECT_EQ(view->composite.pixel(100, 100), qRgb(yl, yr, yr));
+}
+
+TEST(Commands, SimulateFramesComputesTheViewpointsAndPrintSetupWorksWithoutAProject)
+{
+    AppHarness h;
+    CVemoView* view = h.frame()->activeView();
+    ASSERT_NE(view, nullptr);
+    h.frame()->onCommand(cmd::SimulateFrames);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("没有可显示的图层！"));
+    addTop(*view->document(), "a", {0, 0, 1, 1}, solidImage(4, 4, 0xFF00FF00));
+    h.prompter.clear();
+    h.frame()->onCommand(cmd::SimulateFrames);
+    // The frame computation dialog opens (answered with cancel here).
+    EXPECT_EQ(h.prompter.count(ScriptedPrompter::Kind::Dialog), 1);
+
+    h.frame()->onCommand(cmd::Close);
+    settle();
+    ASSERT_EQ(h.windowCount(), 0);
+    h.prompter.clear();
+    h.frame()->onCommand(cmd::PrintSetup);
+    if (QPrinterInfo::defaultPrinter().isNull())
+        EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("没有安装打印机；打印时可以选择打印到 PDF 文件。"));
+    else
+        EXPECT_EQ(h.prompter.count(ScriptedPrompter::Kind::Dialog), 1);
 }

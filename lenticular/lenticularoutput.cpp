@@ -80,7 +80,7 @@ LenticularOptions::LenticularOptions(double fileDpi, int frames, QWidget* parent
     m_compression = new QComboBox(this);
     m_compression->setObjectName(QStringLiteral("tiffCompression"));
     m_compression->addItem(QStringLiteral("ZIP 压缩"), int(TiffCompression::Deflate));
-    m_compression->addItem(QStringLiteral("LZW 压缩"), int(TiffCompression::Lzw));
+    m_compression->addItem(QStringLiteral("LZW"), int(TiffCompression::Lzw));
     m_compression->addItem(QStringLiteral("无压缩"), int(TiffCompression::None));
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("帧数"), m_frames);

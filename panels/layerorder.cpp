@@ -3,6 +3,7 @@
 #include "contour/contourset.h"
 #include "model/names.h"
 #include "model/vemodoc.h"
+#include "view/rendersnapshot.h"
 
 namespace layerorder {
 
@@ -71,23 +72,12 @@ bool restack(CVemoDoc& doc, Layer* layer, Restack where)
 
 Layer* copyLayer(const Layer& layer)
 {
-    Layer* copy = CVemoDoc::newLayer();
-    copy->name = layer.name;
-    copy->ownerName = layer.ownerName;
-    copy->visible = layer.visible;
-    copy->kind = layer.kind;
-    copy->x = layer.x;
-    copy->y = layer.y;
-    copy->width = layer.width;
-    copy->height = layer.height;
-    copy->depth = layer.depth;
-    copy->leftImage = layer.leftImage;
-    copy->rightImage = layer.rightImage;
+    // What a drawing needs, then what only a project keeps.
+    Layer* copy = copyLayerForDrawing(layer);
     copy->leftEncoded = layer.leftEncoded;
     copy->rightEncoded = layer.rightEncoded;
     copy->contour.reset(layer.contour ? layer.contour->clone() : nullptr);
     copy->spans = layer.spans;
-    copy->depthMap = layer.depthMap;
     for (const Layer* sub = layer.firstChild; sub; sub = sub->next)
         CVemoDoc::appendSubLayer(copy, copyLayer(*sub));
     return copy;

@@ -7,7 +7,7 @@
 #include <QToolBar>
 #include <QWidget>
 
-#include "app/commandids.h"
+#include "ui/commandids.h"
 #include "resources/toolicons.h"
 
 // A menu is a flat list: popups open with kPopup and close with kEnd,
@@ -41,7 +41,7 @@ const MenuEntry kMenu128[] = {
     {cmd::StatusBar, "状态栏(&S)"},
     {kEnd, nullptr},
     {kPopup, "帮助(&H)"},
-    {cmd::Help, "帮助..."},
+    {cmd::Help, "帮助...\tF1"},
     {cmd::About, "关于 Vemo(&A)..."},
     {cmd::MoreHelp, "更多帮助..."},
     {kEnd, nullptr},
@@ -75,12 +75,21 @@ const MenuEntry kMenu129[] = {
     {cmd::Undo, "撤销(&U)\tCtrl+Z"},
     {cmd::Redo, "重做(&R)\tCtrl+Y"},
     {kSeparator, nullptr},
+    {cmd::Cut, "剪切图层(&T)\tCtrl+X"},
+    {cmd::Copy, "复制图层(&C)\tCtrl+C"},
+    {cmd::Paste, "粘贴图层(&P)\tCtrl+V"},
+    {kSeparator, nullptr},
     {cmd::LeftView, "左视图"},
     {cmd::RightView, "右视图"},
     {cmd::AnaglyphView, "红蓝视图"},
     {cmd::Animation, "动画"},
     {kSeparator, nullptr},
-    {cmd::DeleteLayer, "删除(&D) "},
+    {cmd::DeleteLayer, "删除(&D) \tDel"},
+    {kSeparator, nullptr},
+    {cmd::BringToFront, "置于顶层\tCtrl+Shift+]"},
+    {cmd::BringForward, "上移一层\tCtrl+]"},
+    {cmd::SendBackward, "下移一层\tCtrl+["},
+    {cmd::SendToBack, "置于底层\tCtrl+Shift+["},
     {kSeparator, nullptr},
     {cmd::ReplaceLeft, "替换左图"},
     {cmd::ReplaceRight, "替换右图"},
@@ -105,6 +114,9 @@ const MenuEntry kMenu129[] = {
     {cmd::ToolBar, "工具栏(&T)"},
     {cmd::StatusBar, "状态栏(&S)"},
     {kSeparator, nullptr},
+    {cmd::ZoomIn, "放大(&I)\tCtrl+="},
+    {cmd::ZoomOut, "缩小(&O)\tCtrl+-"},
+    {cmd::ZoomActual, "实际大小(&A)\tCtrl+0"},
     {cmd::ZoomToFit, "适合窗口"},
     {kPopup, "红蓝方法"},
     {cmd::AnaglyphGray, "灰度"},
@@ -113,7 +125,7 @@ const MenuEntry kMenu129[] = {
     {cmd::AnaglyphDubois, "Dubois 优化"},
     {kEnd, nullptr},
     {kEnd, nullptr},
-    {kPopup, "工具"},
+    {kPopup, "工具(&T)"},
     {cmd::TestPage, "测试页"},
     {kSeparator, nullptr},
     {cmd::PhotoCorrection, "照片校正"},
@@ -131,7 +143,7 @@ const MenuEntry kMenu129[] = {
     {cmd::ArrangeIcons, "排列图标(&A)"},
     {kEnd, nullptr},
     {kPopup, "帮助(&H)"},
-    {cmd::Help, "帮助..."},
+    {cmd::Help, "帮助...\tF1"},
     {cmd::About, "关于 Vemo(&A)..."},
     {cmd::MoreHelp, "更多帮助..."},
     {kEnd, nullptr},
@@ -153,7 +165,7 @@ const MenuEntry kMenu139[] = {
     {cmd::DeleteLayer, "删除"},
     {kSeparator, nullptr},
     {cmd::FitToGrating, "适合光栅"},
-    {cmd::ExtendEdges, "边缘扩展"},
+    {cmd::ExtendEdges, "扩展边缘"},
     {kSeparator, nullptr},
     {cmd::KeyTransparent, "透明"},
     {cmd::KeyBlue, "抠蓝"},
@@ -177,12 +189,19 @@ struct Prompt {
 };
 
 const Prompt kPrompts[] = {
-    {cmd::RightView, "预览右视图\n右图"},
-    {cmd::LeftView, "预览左视图\n左图"},
-    {cmd::AnaglyphView, "预览红蓝视图\n红蓝图"},
+    {cmd::RightView, "预览右视图\n右图 (→)"},
+    {cmd::LeftView, "预览左视图\n左图 (←)"},
+    {cmd::AnaglyphView, "预览红蓝视图\n红蓝图 (↑)"},
     {cmd::ZoomToFit, "缩放到整个画布都显示在窗口中\n适合窗口"},
+    {cmd::ZoomIn, "放大视图\n放大 (Ctrl+=)"},
+    {cmd::ZoomOut, "缩小视图\n缩小 (Ctrl+-)"},
+    {cmd::ZoomActual, "按 100% 显示\n实际大小 (Ctrl+0)"},
+    {cmd::BringToFront, "把选定图层移到最前面（画在所有图层之上）\n置于顶层 (Ctrl+Shift+])"},
+    {cmd::BringForward, "把选定图层向前移一层\n上移一层 (Ctrl+])"},
+    {cmd::SendBackward, "把选定图层向后移一层\n下移一层 (Ctrl+[)"},
+    {cmd::SendToBack, "把选定图层移到最后面（画在所有图层之下）\n置于底层 (Ctrl+Shift+[)"},
     {cmd::TestPage, "打印测试标尺\n测试页面"},
-    {cmd::Import, "导入模版pds等图像文件\n导入图像"},
+    {cmd::Import, "导入模版、PSD 等图像文件\n导入图像"},
     {cmd::ImportRight, "导入单张右图\n导入右图"},
     {cmd::ExportLeft, "导出左照片或一个图片\n导出左图"},
     {cmd::ExportRight, "导出右照片\n导出右图"},
@@ -213,6 +232,9 @@ const Prompt kPrompts[] = {
     {cmd::Save, "保存活动文档\n保存"},
     {cmd::SaveAs, "用新名称保存活动文档\n另存为"},
     {cmd::Undo, "撤销上一步操作\n撤销"},
+    {cmd::Copy, "复制选定的图层，可粘贴到任何项目\n复制图层 (Ctrl+C)"},
+    {cmd::Cut, "复制选定的图层并把它删除\n剪切图层 (Ctrl+X)"},
+    {cmd::Paste, "把复制的图层粘贴到最顶层\n粘贴图层 (Ctrl+V)"},
     {cmd::Redo, "重做上次撤销的操作\n重做"},
     {cmd::PrintSetup, "更改打印机和打印选项\n打印设置"},
     {cmd::Print, "打印活动文档\n打印"},
@@ -239,9 +261,9 @@ bool isViewMode(int id)
 const char* viewModeText(int id)
 {
     switch (id) {
-    case cmd::LeftView: return "左视图";
-    case cmd::RightView: return "右视图";
-    default: return "红蓝视图";
+    case cmd::LeftView: return "左视图\t←";
+    case cmd::RightView: return "右视图\t→";
+    default: return "红蓝视图\t↑";
     }
 }
 
@@ -375,20 +397,30 @@ void CommandTable::installAccelerators(QWidget* window, QWidget* viewArea)
         int id;
         bool viewOnly;
     };
-    // Commands without a handler (F1, the clipboard keys, the pane keys)
-    // still take their key so that it does nothing.
+    // Commands without a handler (the pane keys) still take their key so
+    // that it does nothing.
     static const Key kKeys[] = {
         {"Ctrl+N", cmd::New, false},       {"Ctrl+O", cmd::Open, false},
         {"Ctrl+S", cmd::Save, false},      {"Ctrl+P", cmd::Print, false},
-        {"Del", cmd::DeleteLayer, true},   {"Left", cmd::LeftView, true},
-        {"Right", cmd::RightView, true},   {"Up", cmd::AnaglyphView, true},
-        {"F1", cmd::HelpKey, false},       {"Ctrl+C", cmd::Copy, true},
-        {"Ctrl+Ins", cmd::Copy, true},     {"Ctrl+X", cmd::Cut, true},
-        {"Shift+Del", cmd::Cut, true},     {"Ctrl+V", cmd::Paste, true},
-        {"Shift+Ins", cmd::Paste, true},   {"Ctrl+Z", cmd::Undo, true},
-        {"Ctrl+Y", cmd::Redo, true},       {"F6", cmd::NextPane, false},
-        {"Shift+F6", cmd::PrevPane, false},
+        {"Left", cmd::LeftView, true},     {"Right", cmd::RightView, true},
+        {"Up", cmd::AnaglyphView, true},   {"F1", cmd::Help, false},
+        {"Ctrl+C", cmd::Copy, false},      {"Ctrl+Ins", cmd::Copy, false},
+        {"Ctrl+X", cmd::Cut, false},       {"Shift+Del", cmd::Cut, false},
+        {"Ctrl+V", cmd::Paste, false},     {"Shift+Ins", cmd::Paste, false},
+        {"F6", cmd::NextPane, false},      {"Shift+F6", cmd::PrevPane, false},
         {"Ctrl+Shift+S", cmd::SaveAs, false},
+        // Editing keys work wherever the focus is in the window; a text
+        // field being edited keeps its own (EditKeys, Delete by itself).
+        {"Del", cmd::DeleteLayer, false},  {"Ctrl+Z", cmd::Undo, false},
+        {"Ctrl+Y", cmd::Redo, false},      {"Ctrl+Shift+Z", cmd::Redo, false},
+        {"Ctrl+Shift+]", cmd::BringToFront, false}, {"Ctrl+]", cmd::BringForward, false},
+        {"Ctrl+[", cmd::SendBackward, false},       {"Ctrl+Shift+[", cmd::SendToBack, false},
+        // One key per command: two sequences the same press can match
+        // (Ctrl+Shift+= and Ctrl++) would make the press ambiguous.
+        {"Ctrl+=", cmd::ZoomIn, false},
+        {"Ctrl+-", cmd::ZoomOut, false},   {"Ctrl+0", cmd::ZoomActual, false},
+        {"Alt+Left", cmd::NudgeLeft, false},   {"Alt+Right", cmd::NudgeRight, false},
+        {"Alt+Up", cmd::NudgeUp, false},       {"Alt+Down", cmd::NudgeDown, false},
     };
     for (const Key& k : kKeys) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(k.keys)), k.viewOnly ? viewArea : window);

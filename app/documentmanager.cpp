@@ -4,8 +4,9 @@
 #include <QSettings>
 #include <QUndoStack>
 
-#include "app/prompter.h"
-#include "app/statusnotice.h"
+#include "ui/filemessages.h"
+#include "ui/prompter.h"
+#include "ui/statusnotice.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
 #include "view/vemoview.h"
@@ -13,7 +14,15 @@
 namespace {
 
 const char* const kRecentGroup = "Recent File List";
-const char* const kProjectFilter = "Vemo Files (*.vmx)|*.vmx|";
+const char* const kProjectFilter = "Vemo 项目文件 (*.vmx)|*.vmx|";
+
+// The model's message, or the general one with the file and its cause.
+QString saveFailure(const SaveResult& result, const QString& path)
+{
+    if (!result.message.isEmpty() && result.message != QString::fromUtf8(fileText::kSaveError))
+        return result.message;
+    return savingFailed(QString::fromUtf8(fileText::kSaveError), path);
+}
 const char* const kPartialMark = "（不完整）";
 
 QString absolute(const QString& path)
@@ -168,7 +177,11 @@ CVemoDoc* DocumentManager::openDocument(const QString& given)
     auto entry = std::make_unique<Entry>();
     entry->doc = std::make_unique<CVemoDoc>();
     const LoadResult result = entry->doc->onOpenDocument(path);
-    if (!result.message.isEmpty())
+    if (result.message == QString::fromUtf8(fileText::kOpenError))
+        prompter().message(m_owner, openingFailed(result.message, path));
+    else if (result.message == QString::fromUtf8(fileText::kBadVersion))
+        prompter().message(m_owner, namingFile(result.message, path));
+    else if (!result.message.isEmpty())
         prompter().message(m_owner, result.message);
     if (!result.opened)
         return nullptr;
@@ -208,13 +221,12 @@ bool DocumentManager::save(CVemoDoc* doc)
         return saveAs(doc);
     const SaveResult result = saveProject(*doc, e->path);
     if (!result.ok) {
-        prompter().message(m_owner, result.message.isEmpty() ? QString::fromUtf8(fileText::kSaveError) : result.message);
+        prompter().message(m_owner, saveFailure(result, e->path));
         return false;
     }
+    // The project did not change: the window keeps its zoom and place.
     doc->undoStack()->setClean();
     announceWritten(e->path);
-    if (CVemoView* v = firstView(doc))
-        v->afterLoad();
     return true;
 }
 
@@ -235,18 +247,17 @@ bool DocumentManager::saveAs(CVemoDoc* doc)
     const QString path = absolute(chosen);
     const SaveResult result = saveProject(*doc, path);
     if (!result.ok) {
-        prompter().message(m_owner, result.message.isEmpty() ? QString::fromUtf8(fileText::kSaveError) : result.message);
+        prompter().message(m_owner, saveFailure(result, path));
         return false;
     }
     doc->undoStack()->setClean();
     e->path = path;
     e->partial = false;
     e->title = QFileInfo(path).fileName();
+    doc->projectName = fileNameOf(path);
     addRecent(path);
     announceWritten(path);
     Q_EMIT titlesChanged();
-    if (CVemoView* v = firstView(doc))
-        v->afterLoad();
     return true;
 }
 
@@ -262,7 +273,7 @@ void DocumentManager::saveTemplate(CVemoDoc* doc)
         return;
     const SaveResult result = ::saveTemplate(*doc, path);
     if (!result.ok)
-        prompter().message(m_owner, result.message.isEmpty() ? QString::fromUtf8(fileText::kSaveError) : result.message);
+        prompter().message(m_owner, saveFailure(result, path));
     else
         announceWritten(path);
 }

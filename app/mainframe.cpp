@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QSettings>
 #include <QStatusBar>
@@ -26,15 +25,18 @@
 
 #include "app/aboutdlg.h"
 #include "app/childframe.h"
-#include "app/commandids.h"
+#include "ui/commandids.h"
 #include "app/commandtable.h"
 #include "app/documentmanager.h"
-#include "app/prompter.h"
-#include "app/statusnotice.h"
+#include "ui/editkeys.h"
+#include "ui/prompter.h"
+#include "ui/statusnotice.h"
 #include "frames/animationcommand.h"
+#include "model/filekinds.h"
 #include "model/vemodoc.h"
 #include "panels/resourcetree.h"
 #include "print/printcommands.h"
+#include "print/printersetup.h"
 #include "resources/toolicons.h"
 #include "view/importservice.h"
 #include "view/vemoview.h"
@@ -42,7 +44,6 @@
 namespace {
 
 const char* const kFrameTitle = "Vemo 立体照片";
-const char* const kDefaultMakerPage = "https://vemo.example.org/";
 const char* const kNoContextMenu = "vemoOwnMouse";   // widgets that handle their own right button
 
 // Commands that need a project window; without one they are greyed.
@@ -127,6 +128,7 @@ CMainFrame::CMainFrame(DocumentManager* manager, QWidget* parent)
     updateEnabled();
     updateUndoItems();
     qApp->installEventFilter(this);
+    new EditKeys(this);
 }
 
 CMainFrame::~CMainFrame()
@@ -160,6 +162,7 @@ CVemoView* CMainFrame::createView(CVemoDoc* doc)
     connect(view, &CVemoView::layerSelected, this, &CMainFrame::layerSelected);
     connect(view, &CVemoView::zoomChanged, this, &CMainFrame::zoomChanged);
     connect(view, &CVemoView::viewModeChanged, this, &CMainFrame::showViewMode);
+    connect(view, &CVemoView::openRequested, this, &CMainFrame::openProjects);
     auto* child = new CChildFrame(view, m_manager);
     child->setWindowIcon(programIcon());
     m_mdi->addSubWindow(child);
@@ -237,6 +240,8 @@ void CMainFrame::updateTitles()
         child->setWindowTitle(m_manager->windowTitle(child->view()) + QStringLiteral("[*]"));
         child->setWindowModified(child->view()->document()->changed != 0);
     }
+    // After 另存为 the tree's root names the new file.
+    m_resourceTree->showProjectName();
     // A maximised project window adds its own title to the frame's (Qt
     // does that); naming the project here too would show the name twice.
     CVemoView* view = activeView();
@@ -256,9 +261,9 @@ void CMainFrame::updateUndoItems()
     // The items name the step they undo or redo ("撤销 删除图层").
     const bool canUndo = m_undoGroup->canUndo();
     const bool canRedo = m_undoGroup->canRedo();
-    const QString undoText = canUndo ? QStringLiteral("撤销 %1\tCtrl+Z").arg(m_undoGroup->undoText())
+    const QString undoText = canUndo ? QStringLiteral("撤销(&U) %1\tCtrl+Z").arg(m_undoGroup->undoText())
                                      : QStringLiteral("撤销(&U)\tCtrl+Z");
-    const QString redoText = canRedo ? QStringLiteral("重做 %1\tCtrl+Y").arg(m_undoGroup->redoText())
+    const QString redoText = canRedo ? QStringLiteral("重做(&R) %1\tCtrl+Y").arg(m_undoGroup->redoText())
                                      : QStringLiteral("重做(&R)\tCtrl+Y");
     for (QAction* a : m_commands->actions(cmd::Undo)) {
         a->setText(undoText);
@@ -289,7 +294,9 @@ void CMainFrame::fillWindowMenu()
         if (!child || !child->view())
             continue;
         ++n;
-        const QString name = m_manager->windowTitle(child->view());
+        // A changed project is marked as in the window titles.
+        const QString name = m_manager->windowTitle(child->view())
+            + (child->view()->document()->changed ? QStringLiteral("*") : QString());
         auto* action = menu->addAction(n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(name) : name);
         action->setCheckable(true);
         action->setChecked(w == m_mdi->currentSubWindow());
@@ -388,6 +395,7 @@ bool CMainFrame::documentCommand(CVemoDoc* doc, int id)
     switch (id) {
     case cmd::Import: importing::importCommand(*doc, m_manager->firstView(doc)); return true;
     case cmd::Animation: OnAnimation(*doc, this); return true;
+    case cmd::SimulateFrames: OnSimulateFrames(*doc, this); return true;
     case cmd::SaveTemplate: m_manager->saveTemplate(doc); return true;
     case cmd::Save: m_manager->save(doc); return true;
     case cmd::SaveAs: m_manager->saveAs(doc); return true;
@@ -440,9 +448,13 @@ bool CMainFrame::applicationCommand(int id)
     case cmd::New: m_manager->newDocument(); return true;
     case cmd::Open: m_manager->openWithDialog(); return true;
     case cmd::PrintSetup: {
-        QPrinter printer;
-        QPageSetupDialog dialog(&printer, this);
-        prompter().exec(dialog);
+        // Kept for every later print, even when no project is open yet.
+        std::unique_ptr<QPrinter> printer = printersetup::defaultPrinter();
+        if (!printer) {
+            prompter().message(this, QStringLiteral("没有安装打印机；打印时可以选择打印到 PDF 文件。"));
+            return true;
+        }
+        printersetup::runPrintSetup(this, *printer);
         return true;
     }
     case cmd::About: {
@@ -451,8 +463,13 @@ bool CMainFrame::applicationCommand(int id)
         return true;
     }
     case cmd::MoreHelp: {
-        const QString page = QSettings().value(QStringLiteral("Help/MakerPage"), QString::fromUtf8(kDefaultMakerPage)).toString();
-        prompter().openUrl(QUrl(page));
+        // The maker's page where one is set up; otherwise the help file's
+        // own section on further help, never an address that goes nowhere.
+        const QString page = QSettings().value(QStringLiteral("Help/MakerPage")).toString();
+        if (!page.isEmpty())
+            openPage(QUrl(page));
+        else
+            openHelp(QStringLiteral("more"));
         return true;
     }
     case cmd::Exit: close(); return true;
@@ -465,17 +482,27 @@ bool CMainFrame::applicationCommand(int id)
     }
 }
 
-void CMainFrame::openHelp()
+void CMainFrame::openHelp(const QString& section)
 {
     // help.html lies beside the program in a build, in its data folder once installed.
     const QString dir = QCoreApplication::applicationDirPath();
     for (const QString& candidate : {dir + QStringLiteral("/help.html"), dir + QStringLiteral("/../share/vemo/help.html")}) {
         if (QFileInfo::exists(candidate)) {
-            prompter().openUrl(QUrl::fromLocalFile(QFileInfo(candidate).absoluteFilePath()));
+            QUrl url = QUrl::fromLocalFile(QFileInfo(candidate).absoluteFilePath());
+            if (!section.isEmpty())
+                url.setFragment(section);
+            openPage(url);
             return;
         }
     }
     prompter().message(this, QStringLiteral("找不到帮助文件 help.html。"));
+}
+
+void CMainFrame::openPage(const QUrl& url)
+{
+    if (!prompter().openUrl(url))
+        prompter().message(this, QStringLiteral("无法打开“%1”：没有找到可以显示它的浏览器。")
+                                     .arg(url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString()));
 }
 
 // ---------------------------------------------------------------------------
@@ -514,23 +541,27 @@ void CMainFrame::dropEvent(QDropEvent* event)
 
 void CMainFrame::dropFiles(const QStringList& paths)
 {
-    if (paths.isEmpty())
-        return;
-    const QString first = paths.first();
-    const QString type = pathEnding(first);
-    if (paths.size() == 1 && type == QLatin1String(".vmx")) {
-        m_manager->openDocument(first);
-        return;
-    }
-    if (type == QLatin1String(".jpg") || type == QLatin1String(".png") || type == QLatin1String(".bmp")
-        || type == QLatin1String(".psd") || type == QLatin1String(".mpo")) {
+    // Outside a view the pictures go into the active project (a new one
+    // when none is open); the view then applies the rule it shares with
+    // every drop.
+    const DroppedFiles sorted = sortDropped(paths);
+    if (!sorted.imports.isEmpty()) {
         if (!activeView())
             onCommand(cmd::New);
-        if (CVemoView* view = activeView())
+        if (CVemoView* view = activeView()) {
             view->dropFiles(paths);
-        return;
+            return;
+        }
     }
-    prompter().message(this, QStringLiteral("不能导入文件：%1,不支持的文件格式！").arg(first));
+    if (!sorted.refused.isEmpty())
+        prompter().message(this, refusedFilesText(sorted.refused));
+    openProjects(sorted.projects);
+}
+
+void CMainFrame::openProjects(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        m_manager->openDocument(path);
 }
 
 bool CMainFrame::wantsContextMenu(QWidget* target) const

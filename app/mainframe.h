@@ -21,6 +21,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
 class QUndoGroup;
+class QUrl;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -46,6 +47,7 @@ public:
     void onCommand(int id);
     // Files dropped outside a view.
     void dropFiles(const QStringList& paths);
+    void openProjects(const QStringList& paths);
 
     // The window for a new view of a project (the document manager's factory).
     CVemoView* createView(CVemoDoc* doc);
@@ -80,7 +82,9 @@ private:
     bool frameCommand(int id);
     bool documentCommand(CVemoDoc* doc, int id);
     bool applicationCommand(int id);
-    void openHelp();
+    void openHelp(const QString& section = QString());
+    // Says so when no program could show the page.
+    void openPage(const QUrl& url);
     bool wantsContextMenu(QWidget* target) const;
 
     DocumentManager* m_manager;

@@ -49,5 +49,8 @@ bool CVemoApp::initInstance(const QStringList& arguments)
     m_frame->show();
     if (path.isEmpty())
         return m_manager->newDocument() != nullptr;
-    return m_manager->openDocument(path) != nullptr;
+    // A file that does not open (a double-click on a damaged project) has
+    // said why; the program stays, empty, for the next one.
+    m_manager->openDocument(path);
+    return true;
 }

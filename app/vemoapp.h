@@ -18,7 +18,8 @@ public:
 
     // Creates the main frame and processes the command line (the arguments
     // after the program's name): a project path opens it, no argument makes
-    // a new project. False when the command line could not be carried out.
+    // a new project; a project that does not open leaves the window empty.
+    // False when no window could be made.
     bool initInstance(const QStringList& arguments);
 
     CMainFrame* mainFrame() const { return m_frame.get(); }

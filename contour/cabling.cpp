@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "contour/contourdraw.h"
 #include "contour/contourtext.h"
 #include "contour/separation.h"
 #include "model/imaging.h"
 #include "model/vemodoc.h"
-#include "panels/areaname.h"
+#include "ui/areaname.h"
 
 namespace {
 

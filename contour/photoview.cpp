@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "contour/contourdraw.h"
 #include "contour/contourtext.h"
 #include "model/imaging.h"

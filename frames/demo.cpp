@@ -8,7 +8,8 @@
 #include <QShortcut>
 #include <QScreen>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
+#include "ui/statusnotice.h"
 #include "frames/animexport.h"
 #include "model/imaging.h"
 
@@ -37,10 +38,13 @@ void CDemo::saveAnimation()
     for (const QImage& f : frames)
         if (!f.isNull())
             pictures.push_back(f);
-    if (pictures.empty())
+    if (pictures.empty()) {
+        prompter().message(this, QStringLiteral("没有可保存的画面。"));
         return;
+    }
     FileDialogSpec spec;
     spec.filter = QStringLiteral("动画(*.gif;*.webp)|*.gif;*.webp|");
+    spec.folderKey = QStringLiteral("export");
     spec.defaultSuffix = QStringLiteral(".gif");
     const QString path = prompter().saveFile(this, spec);
     if (path.isEmpty())
@@ -51,6 +55,8 @@ void CDemo::saveAnimation()
     const anim::Result result = anim::writeAnimation(pictures, path, options);
     if (!result.ok)
         prompter().message(this, result.message);
+    else
+        announceWritten(path);
 }
 
 void CDemo::showEvent(QShowEvent* event)

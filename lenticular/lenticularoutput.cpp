@@ -10,7 +10,7 @@
 #include <QPrinter>
 #include <QSpinBox>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "lenticular/depthbudget.h"
 #include "lenticular/printprogress.h"
 #include "lenticular/rowsink.h"
@@ -83,7 +83,7 @@ LenticularOptions::LenticularOptions(double fileDpi, int frames, QWidget* parent
     m_marks->setObjectName(QStringLiteral("registrationMarks"));
     m_compression = new QComboBox(this);
     m_compression->setObjectName(QStringLiteral("tiffCompression"));
-    m_compression->addItem(QStringLiteral("Deflate"), int(TiffCompression::Deflate));
+    m_compression->addItem(QStringLiteral("ZIP 压缩"), int(TiffCompression::Deflate));
     m_compression->addItem(QStringLiteral("LZW"), int(TiffCompression::Lzw));
     m_compression->addItem(QStringLiteral("无压缩"), int(TiffCompression::None));
     auto* form = new QFormLayout(this);

@@ -1,6 +1,6 @@
 #include "lenticular/printprogress.h"
 
-#include "view/progresswindow.h"
+#include "ui/progresswindow.h"
 
 namespace lenticular {
 

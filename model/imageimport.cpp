@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/filekinds.h"
 #include "model/imaging.h"
 #include "model/mpo.h"
 #include "model/names.h"
@@ -44,18 +45,17 @@ bool loadTemplateInto(CVemoDoc& doc, const QString& path, const ImportQuestions&
 
 bool isPhotoPath(const QString& path)
 {
-    const QString ending = pathEnding(path, 4);
-    return ending == QLatin1String(".jpg") || ending == QLatin1String(".png") || ending == QLatin1String(".bmp")
-        || ending == QLatin1String(".mpo");
+    const FileKind kind = fileKindOf(path);
+    return kind == FileKind::Picture || kind == FileKind::StereoPair;
 }
 
 // A stereo camera's file: both pictures, or a refusal. NotAPair leaves the
 // file to the ordinary photo import.
 mpo::Outcome readStereoFile(const QString& path, QImage* left, QImage* right, QString* error)
 {
+    const bool named = fileKindOf(path) == FileKind::StereoPair;
     const QString ending = pathEnding(path, 4);
-    const bool named = ending == QLatin1String(".mpo");
-    if (!named && ending != QLatin1String(".jpg"))
+    if (!named && ending != QLatin1String(".jpg") && pathEnding(path, 5) != QLatin1String(".jpeg"))
         return mpo::Outcome::NotAPair;
     QString message;
     bool noMemory = false;
@@ -173,7 +173,7 @@ bool importFiles(CVemoDoc& doc, const QStringList& paths, const ImportQuestions&
     Layer* firstPhoto = nullptr;
     for (int i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
-        const QString ending = pathEnding(path, 4);
+        const FileKind kind = fileKindOf(path);
         // Two photos may become one stereo pair: the second is asked about,
         // not imported. A template or PSD file in second place is imported as
         // what it is: it could never be a right image.
@@ -188,9 +188,9 @@ bool importFiles(CVemoDoc& doc, const QStringList& paths, const ImportQuestions&
                 tell(ask, error);
             return true;
         }
-        if (ending == QLatin1String(".vmt")) {
+        if (kind == FileKind::Template) {
             touched |= loadTemplateInto(doc, path, ask);
-        } else if (ending == QLatin1String(".psd")) {
+        } else if (kind == FileKind::Psd) {
             touched |= importPsdInto(doc, path, ask);
         } else {
             QString error;
@@ -210,7 +210,7 @@ bool importDropped(CVemoDoc& doc, const QStringList& paths, const ImportQuestion
 {
     bool touched = false;
     for (const QString& path : paths) {
-        const QString ending = pathEnding(path, 4);
+        const FileKind kind = fileKindOf(path);
         if (isPhotoPath(path)) {
             QString error;
             if (!importImage(doc, path, ask.split, &error)) {
@@ -218,9 +218,9 @@ bool importDropped(CVemoDoc& doc, const QStringList& paths, const ImportQuestion
                 break;
             }
             touched = true;
-        } else if (ending == QLatin1String(".vmt")) {
+        } else if (kind == FileKind::Template) {
             touched |= loadTemplateInto(doc, path, ask);
-        } else if (ending == QLatin1String(".psd")) {
+        } else if (kind == FileKind::Psd) {
             touched |= importPsdInto(doc, path, ask);
         }
     }

@@ -1,7 +1,9 @@
 #include "panels/layerorder.h"
 
+#include "contour/contourset.h"
 #include "model/names.h"
 #include "model/vemodoc.h"
+#include "view/rendersnapshot.h"
 
 namespace layerorder {
 
@@ -42,6 +44,55 @@ bool moveLayer(CVemoDoc& doc, Layer* layer, Layer* owner, Layer* after)
         head = layer;
     }
     return true;
+}
+
+bool restack(CVemoDoc& doc, Layer* layer, Restack where)
+{
+    if (!layer)
+        return false;
+    Layer* owner = doc.parentOf(layer);
+    switch (where) {
+    case Restack::ToFront: {
+        if (!layer->next)
+            return false;
+        Layer* last = layer->next;
+        while (last->next)
+            last = last->next;
+        return moveLayer(doc, layer, owner, last);
+    }
+    case Restack::Forward:
+        return layer->next && moveLayer(doc, layer, owner, layer->next);
+    case Restack::Backward:
+        return layer->prev && moveLayer(doc, layer, owner, layer->prev->prev);
+    case Restack::ToBack:
+        return layer->prev && moveLayer(doc, layer, owner, nullptr);
+    }
+    return false;
+}
+
+Layer* copyLayer(const Layer& layer)
+{
+    // What a drawing needs, then what only a project keeps.
+    Layer* copy = copyLayerForDrawing(layer);
+    copy->leftEncoded = layer.leftEncoded;
+    copy->rightEncoded = layer.rightEncoded;
+    copy->contour.reset(layer.contour ? layer.contour->clone() : nullptr);
+    copy->spans = layer.spans;
+    for (const Layer* sub = layer.firstChild; sub; sub = sub->next)
+        CVemoDoc::appendSubLayer(copy, copyLayer(*sub));
+    return copy;
+}
+
+Layer* pasteLayer(CVemoDoc& doc, const Layer& copied)
+{
+    Layer* layer = copyLayer(copied);
+    for (const Layer* l = doc.firstLayer; l; l = l->next)
+        if (l->name == layer->name) {
+            renameLayer(*layer, layer->name + QStringLiteral(" 副本"));
+            break;
+        }
+    doc.appendTopLayer(layer);
+    return layer;
 }
 
 void renameLayer(Layer& layer, const QString& name)

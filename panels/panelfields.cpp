@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QToolTip>
 
+#include "ui/prompter.h"
+
 namespace panelfields {
 
 void focusNeighbour(const QList<QWidget*>& fields, QWidget* from, bool backwards)
@@ -24,8 +26,12 @@ void focusNeighbour(const QList<QWidget*>& fields, QWidget* from, bool backwards
 
 void setText(QLineEdit* edit, const QString& text)
 {
+    // A field just filled is no longer being edited: the window's undo key
+    // reaches the project again.
     if (edit->text() != text)
         edit->setText(text);
+    else
+        edit->setModified(false);
 }
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "model/undo.h"
 #include "model/vemodoc.h"
 #include "panels/budgetmarks.h"
@@ -228,12 +228,26 @@ void CResourceTree::layerRemoving(Layer* layer)
 
 void CResourceTree::layerSelected(Layer* layer)
 {
-    if (!m_shownView || !layer)
+    if (!m_shownView)
         return;
+    if (!layer) {
+        m_shownLayer = nullptr;
+        showValuePanel(false);
+        fillGratingPanel(false);
+        clearTreeHighlight();
+        return;
+    }
     m_shownLayer = layer;
     showValuePanel(true);
     fillValuePanel(layer);
     m_tree->SelectLayerItem(layer);
+}
+
+void CResourceTree::showProjectName()
+{
+    QTreeWidgetItem* root = m_tree->projectItem();
+    if (m_shownView && root && root->text(0) != m_shownView->document()->projectName)
+        root->setText(0, m_shownView->document()->projectName);
 }
 
 void CResourceTree::zoomChanged(int percent)

@@ -36,6 +36,9 @@ public:
     void layerSelected(Layer* layer);
     void zoomChanged(int percent);
 
+    // The tree's root shows the project's name as it is now.
+    void showProjectName();
+
     // A selection made in the tree with the mouse.
     void OnTreeSelect(Layer* layer, int project);
     // A panel committed its values: (0, field) grating values, (1, 0)

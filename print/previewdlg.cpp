@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "panels/panelfields.h"
 #include "model/imaging.h"
 #include "print/pageoutput.h"

@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "app/prompter.h"
-#include "app/statusnotice.h"
+#include "ui/prompter.h"
+#include "ui/statusnotice.h"
 #include "lenticular/lenticularoutput.h"
 #include "model/undo.h"
 #include "model/vemodoc.h"

@@ -1,21 +1,47 @@
 #include "print/printersetup.h"
 
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 
-#include "app/prompter.h"
+#include <optional>
+
+#include "ui/prompter.h"
 
 namespace printersetup {
 
+namespace {
+
+// What 打印设置 chose last, for every later print while the program runs,
+// with or without a project open at the time.
+struct Chosen {
+    QString printer;
+    QPageLayout layout;
+};
+std::optional<Chosen>& chosen()
+{
+    static std::optional<Chosen> setup;
+    return setup;
+}
+
+} // namespace
+
 std::unique_ptr<QPrinter> defaultPrinter()
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    const std::optional<Chosen>& setup = chosen();
+    if (setup && !QPrinterInfo::printerInfo(setup->printer).isNull())
+        info = QPrinterInfo::printerInfo(setup->printer);
     if (info.isNull())
         return nullptr;
-    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    if (setup && setup->printer == info.printerName())
+        printer->setPageLayout(setup->layout);
+    return printer;
 }
 
 std::unique_ptr<QPrinter> pdfPrinter()
@@ -53,7 +79,15 @@ bool runPrintSetup(QWidget* owner, QPrinter& printer)
     dialog.setOption(QAbstractPrintDialog::PrintShowPageSize, true);
     // On Linux a PDF file is the printer everyone has.
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    return prompter().exec(dialog) == QDialog::Accepted;
+    // Setting up prints nothing: the button says what it does.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("确定"));
+    if (prompter().exec(dialog) != QDialog::Accepted)
+        return false;
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        chosen() = Chosen{printer.printerName(), printer.pageLayout()};
+    return true;
 }
 
 } // namespace printersetup

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "panels/panelfields.h"
 #include "print/printersetup.h"
 

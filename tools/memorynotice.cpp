@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 
 void MemoryNotice::showOnce(QDialog* dialog, const QString& text)
 {

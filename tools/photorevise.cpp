@@ -18,7 +18,7 @@
 #include "tools/imageframe.h"
 #include "tools/scrollaction.h"
 #include "tools/toolcursors.h"
-#include "app/prompter.h"
+#include "ui/prompter.h"
 
 namespace {
 

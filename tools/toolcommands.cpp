@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "contour/contourtext.h"
 #include "contour/separation.h"
 #include "model/vemodoc.h"

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCursor>
 
-#include "app/prompter.h"
+#include <cmath>
+
+#include "ui/prompter.h"
 #include "model/layer.h"
 #include "model/undo.h"
 #include "model/vemodoc.h"
@@ -45,14 +47,16 @@ void alignSelectedPair(CVemoView& view)
         view.Recompose();
     }
 
+    // Rounded first, so that a tiny negative value is not shown as "-0.0".
+    auto shown = [](double v, int decimals) {
+        const double unit = std::pow(10.0, decimals);
+        return QString::number(std::round(v * unit) / unit + 0.0, 'f', decimals);
+    };
     const QString rows = QStringLiteral("行差中位数 %1 像素，95% 的匹配点在 %2 像素以内（共 %3 对匹配点）。")
-                             .arg(a.residualPx, 0, 'f', 2)
-                             .arg(a.residualP95Px, 0, 'f', 2)
+                             .arg(shown(a.residualPx, 2), shown(a.residualP95Px, 2))
                              .arg(a.matches);
     QString report = a.changed ? QStringLiteral("右图已对齐：旋转 %1°，缩放 %2，垂直移动 %3 像素。\n对齐后")
-                                     .arg(a.rotationDeg, 0, 'f', 2)
-                                     .arg(a.scale, 0, 'f', 4)
-                                     .arg(a.verticalPx, 0, 'f', 1)
+                                     .arg(shown(a.rotationDeg, 2), shown(a.scale, 4), shown(a.verticalPx, 1))
                                : QStringLiteral("左右图已经对齐，右图未作改动。\n");
     report += rows;
     if (setDepth)

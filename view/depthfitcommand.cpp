@@ -1,7 +1,7 @@
 #include "view/depthfitcommand.h"
 
-#include "app/prompter.h"
-#include "app/statusnotice.h"
+#include "ui/prompter.h"
+#include "ui/statusnotice.h"
 #include "lenticular/depthbudget.h"
 #include "model/undo.h"
 #include "model/vemodoc.h"

@@ -1,11 +1,11 @@
 #include "view/depthmapcommands.h"
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "model/depthmap.h"
 #include "model/undo.h"
 #include "model/vemodoc.h"
 #include "stereo/stereodepth.h"
-#include "view/progresswindow.h"
+#include "ui/progresswindow.h"
 #include "view/vemoview.h"
 
 namespace depthmapcommands {
@@ -136,6 +136,10 @@ void remove(CVemoView& view)
 
 void toggleShow(CVemoView& view)
 {
+    if (!view.currentLayer && !view.showDepthMap) {
+        prompter().message(&view, QStringLiteral("必须先选定一个图层,才能显示深度图！"));
+        return;
+    }
     view.showDepthMap = !view.showDepthMap;
     view.PaintView();
 }

@@ -1,6 +1,6 @@
 #include "view/exportprogress.h"
 
-#include "view/progresswindow.h"
+#include "ui/progresswindow.h"
 
 namespace exports {
 

@@ -1,6 +1,10 @@
 #include "view/importservice.h"
 
-#include "app/prompter.h"
+#include <QSet>
+
+#include "ui/prompter.h"
+#include "ui/statusnotice.h"
+#include "model/filekinds.h"
 #include "model/imageimport.h"
 #include "model/undo.h"
 #include "model/vemodoc.h"
@@ -24,7 +28,51 @@ ImportQuestions questionsFor(QWidget* owner)
     return q;
 }
 
+QSet<Layer*> topLayers(const CVemoDoc& doc)
+{
+    QSet<Layer*> layers;
+    for (Layer* l = doc.firstLayer; l; l = l->next)
+        layers.insert(l);
+    return layers;
+}
+
+// An import that looks like nothing happened is worse than none: the new
+// layer is selected (its frame shows) and the status bar says where in the
+// drawing order it went, since a picture at the back may be hidden.
+void showImported(CVemoView* view, const QSet<Layer*>& before)
+{
+    if (!view)
+        return;
+    const CVemoDoc& doc = *view->document();
+    Layer* newest = nullptr;
+    int count = 0;
+    for (Layer* l = doc.firstLayer; l; l = l->next)
+        if (!before.contains(l)) {
+            if (!newest)
+                newest = l;
+            ++count;
+        }
+    if (!newest)
+        return;
+    view->currentLayer = newest;
+    StatusNotice::instance().announce(importedText(newest->name, count, !newest->prev, !newest->next));
+}
+
 } // namespace
+
+QString importedText(const QString& name, int count, bool atBack, bool atFront)
+{
+    const QString what = count > 1 ? QStringLiteral("已导入 %1 个图层，选中“%2”").arg(count).arg(name)
+                                   : QStringLiteral("已导入“%1”").arg(name);
+    if (atBack && atFront)
+        return what;
+    if (atBack)
+        return what + QStringLiteral("：位于最底层（图层列表最上方），可能被其他图层遮住；"
+                                     "用 编辑→置于顶层 (Ctrl+Shift+]) 移到最前");
+    if (atFront)
+        return what + QStringLiteral("：位于最顶层");
+    return what;
+}
 
 void refresh(CVemoView* view)
 {
@@ -38,16 +86,19 @@ void refresh(CVemoView* view)
 void importCommand(CVemoDoc& doc, CVemoView* firstView)
 {
     FileDialogSpec spec;
-    spec.filter = QStringLiteral("图形文件(*.vmt;*.psd;*.bmp;*.jpg;*.png;*.mpo)|*.vmt;*.psd;*.jpg;*.png;*.bmp;*.mpo|");
+    spec.filter = importFilter();
+    spec.folderKey = QStringLiteral("import");
     spec.multiple = true;
     const QStringList paths = prompter().openFiles(firstView, spec);
     if (paths.isEmpty())
         return;
     const bool wasEmpty = doc.firstLayer == nullptr;
+    const QSet<Layer*> before = topLayers(doc);
     undo::record(doc, QStringLiteral("导入图形"), [&] { importFiles(doc, paths, questionsFor(firstView)); });
     // The first picture sets the canvas to its own size, which may be small.
     if (wasEmpty && firstView)
         firstView->fitIfSmall();
+    showImported(firstView, before);
     refresh(firstView);
 }
 
@@ -58,7 +109,8 @@ void importRight(CVemoView& view)
         return;
     }
     FileDialogSpec spec;
-    spec.filter = QStringLiteral("图形文件(*.bmp;*.jpg;*.png)|*.jpg;*.png;*.bmp|");
+    spec.filter = QStringLiteral("图形文件(%1)|%1|").arg(picturePatterns());
+    spec.folderKey = QStringLiteral("import");
     const QStringList paths = prompter().openFiles(&view, spec);
     if (paths.isEmpty())
         return;
@@ -76,8 +128,8 @@ void replaceImage(CVemoView& view, bool left)
     }
     FileDialogSpec spec;
     spec.defaultSuffix = QStringLiteral("png");
-    spec.filter = left ? QStringLiteral("图形文件（*.bmp;*.jpg;*.png)|*.jpg;*.png;*.bmp|所有文件(*.*)|*.*|")
-                       : QStringLiteral("图形文件(*.bmp;*.jpg;*.png)|*.jpg;*.png;*.bmp|所有文件(*.*)|*.*|");
+    spec.filter = QStringLiteral("图形文件(%1)|%1|所有文件(*.*)|*.*|").arg(picturePatterns());
+    spec.folderKey = QStringLiteral("import");
     const QStringList paths = prompter().openFiles(&view, spec);
     if (paths.isEmpty())
         return;
@@ -96,9 +148,11 @@ void dropOnView(CVemoView& view, const QStringList& paths)
     view.setFocus();
     CVemoDoc& doc = *view.document();
     const bool wasEmpty = doc.firstLayer == nullptr;
+    const QSet<Layer*> before = topLayers(doc);
     undo::record(doc, QStringLiteral("导入图形"), [&] { importDropped(doc, paths, questionsFor(&view)); });
     if (wasEmpty)
         view.fitIfSmall();
+    showImported(&view, before);
     refresh(&view);
 }
 

@@ -4,6 +4,7 @@
 // view. Templates are appended to the project here; photographs and PSD
 // files go to the image and PSD importers.
 
+#include <QString>
 #include <QStringList>
 
 class CVemoDoc;
@@ -21,6 +22,10 @@ void importRight(CVemoView& view);
 void replaceImage(CVemoView& view, bool left);
 // Files dropped on a view.
 void dropOnView(CVemoView& view, const QStringList& paths);
+
+// The status line after an import: which layer is selected and where in the
+// drawing order it lies (the back is the head of the list).
+QString importedText(const QString& name, int count, bool atBack, bool atFront);
 
 // After an import: a new composite, a new rendering, and the panels show
 // the view's project again.

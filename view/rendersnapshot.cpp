@@ -2,7 +2,7 @@
 
 #include "model/vemodoc.h"
 
-static Layer* copyLayer(const Layer& l)
+Layer* copyLayerForDrawing(const Layer& l)
 {
     Layer* c = CVemoDoc::newLayer();
     c->name = l.name;
@@ -29,10 +29,10 @@ std::unique_ptr<CVemoDoc> snapshotForRendering(const CVemoDoc& doc)
     copy->unit = doc.unit;
     copy->projectName = doc.projectName;
     for (const Layer* top = doc.firstLayer; top; top = top->next) {
-        Layer* t = copyLayer(*top);
+        Layer* t = copyLayerForDrawing(*top);
         copy->appendTopLayer(t);
         for (const Layer* sub = top->firstChild; sub; sub = sub->next)
-            CVemoDoc::appendSubLayer(t, copyLayer(*sub));
+            CVemoDoc::appendSubLayer(t, copyLayerForDrawing(*sub));
     }
     return copy;
 }

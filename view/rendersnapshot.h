@@ -11,3 +11,8 @@ class CVemoDoc;
 // Settings, names, kinds, flags, rectangles, depths and images of every
 // layer; no contours or spans (the composite does not draw them).
 std::unique_ptr<CVemoDoc> snapshotForRendering(const CVemoDoc& doc);
+
+// One layer's part of the snapshot: a new, unlinked layer with the same
+// values and shared images.
+struct Layer;
+Layer* copyLayerForDrawing(const Layer& layer);

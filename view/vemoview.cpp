@@ -12,7 +12,8 @@
 
 #include <algorithm>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
+#include "model/filekinds.h"
 #include "model/imaging.h"
 #include "model/limits.h"
 #include "model/projectfile.h"
@@ -154,10 +155,7 @@ void CVemoView::wheelEvent(QWheelEvent* event)
         event->ignore();
         return;
     }
-    zoom = viewgeo::stepZoom(zoom, delta > 0);
-    LayoutCanvas(false);
-    PaintView();
-    Q_EMIT zoomChanged(viewgeo::zoomPercent(zoom));
+    setZoom(viewgeo::stepZoom(zoom, delta > 0));
     event->accept();
 }
 
@@ -171,6 +169,8 @@ int CVemoView::HitLayer(const QPointF& p)
     Layer* hit = viewgeo::HitLayer(*m_doc, p);
     currentLayer = hit;
     if (!hit) {
+        // The tree and the value panel let go of the layer too.
+        Q_EMIT layerSelected(nullptr);
         PaintView();
         return viewgeo::Drag::None;
     }
@@ -245,10 +245,7 @@ float CVemoView::fitZoom() const
 
 void CVemoView::zoomToFit()
 {
-    zoom = fitZoom();
-    LayoutCanvas(false);
-    PaintView();
-    Q_EMIT zoomChanged(viewgeo::zoomPercent(zoom));
+    setZoom(fitZoom());
 }
 
 // ---------------------------------------------------------------------------
@@ -364,7 +361,14 @@ void CVemoView::dropEvent(QDropEvent* event)
 
 void CVemoView::dropFiles(const QStringList& paths)
 {
-    importing::dropOnView(*this, paths);
+    // The same rule as a drop anywhere else in the window.
+    const DroppedFiles sorted = sortDropped(paths);
+    if (!sorted.refused.isEmpty())
+        prompter().message(this, refusedFilesText(sorted.refused));
+    if (!sorted.imports.isEmpty())
+        importing::dropOnView(*this, sorted.imports);
+    if (!sorted.projects.isEmpty())
+        Q_EMIT openRequested(sorted.projects);
 }
 
 // ---------------------------------------------------------------------------

@@ -84,6 +84,8 @@ public:
 
     // The view's commands; false when the view has no handler for the id.
     bool OnCommand(int id);
+    // Zoom at which the view shows the canvas; tells the panels.
+    void setZoom(float z);
     // Files dropped on the view (or handed on by its frame).
     void dropFiles(const QStringList& paths);
 
@@ -102,6 +104,8 @@ Q_SIGNALS:
     void layerSelected(Layer* layer);        // 4
     void zoomChanged(int percent);           // 6
     void viewModeChanged(int mode);          // a ViewMode
+    // Project files dropped on the view: the window opens them.
+    void openRequested(const QStringList& paths);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -146,6 +150,12 @@ private:
     void onExportLayer(bool left);
     void onExportAnaglyph();
     void onExportPair();
+    // The selected layer's place (layercommands.cpp).
+    bool layerCommand(int id);
+    void onRestack(int where, const QString& name);
+    void nudge(int dx, int dy);
+    bool copyLayer();
+    void pasteLayer();
 
     CVemoDoc* m_doc;
     // A mouse drag is one step of the project's history.

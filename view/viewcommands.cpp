@@ -1,9 +1,10 @@
 // The commands of the main view: view modes, layer editing, colour keying
 // and the exports.
 
-#include "app/commandids.h"
-#include "app/prompter.h"
-#include "app/statusnotice.h"
+#include "ui/commandids.h"
+#include "ui/filemessages.h"
+#include "ui/prompter.h"
+#include "ui/statusnotice.h"
 #include "contour/cabling.h"
 #include "model/encoder.h"
 #include "model/projectfile.h"
@@ -70,7 +71,6 @@ bool CVemoView::OnCommand(int id)
     case cmd::ReplaceRight: importing::replaceImage(*this, false); return true;
     case cmd::Print: printcommands::runPrintPreview(this, composite, *m_doc, showLeft != 0); return true;
     case cmd::ZoomToFit: zoomToFit(); return true;
-    case cmd::SimulateFrames: return true;   // bound, does nothing
     case cmd::DepthMapFromFile: depthmapcommands::fromFile(*this); return true;
     case cmd::DepthMapFromPair: depthmapcommands::fromPair(*this); return true;
     case cmd::DepthMapLinearRamp: depthmapcommands::linearRamp(*this); return true;
@@ -78,7 +78,7 @@ bool CVemoView::OnCommand(int id)
     case cmd::DepthMapRemove: depthmapcommands::remove(*this); return true;
     case cmd::DepthMapShow: depthmapcommands::toggleShow(*this); return true;
     case cmd::FitDepthToLens: depthfit::fitDepthToLens(*this); return true;
-    default: return false;
+    default: return layerCommand(id);
     }
 }
 
@@ -115,8 +115,14 @@ void CVemoView::onAnaglyphView()
 void CVemoView::onDelete()
 {
     Layer* layer = currentLayer;
-    if (!layer || layer->firstChild)
+    if (!layer) {
+        say(this, "没有选定操作图层!");
         return;
+    }
+    if (layer->firstChild) {
+        prompter().message(this, QStringLiteral("图层“%1”含有子图层，不能删除；请先删除它的子图层。").arg(layer->name));
+        return;
+    }
     // The history keeps the layer (and deletes it once no step names it).
     undo::Recorder step(*m_doc, QStringLiteral("删除图层"));
     m_doc->unlinkLayer(layer);
@@ -271,8 +277,10 @@ void CVemoView::onLocalPatch()
 
 void CVemoView::onKeyTransparent()
 {
-    if (!currentLayer)
+    if (!currentLayer) {
+        say(this, "必须先选定一个图层,才能透明！");
         return;
+    }
     Layer& layer = *currentLayer;
     undo::record(*m_doc, QStringLiteral("透明"), [&] {
         KeyTransparent(-1, layer);
@@ -283,8 +291,10 @@ void CVemoView::onKeyTransparent()
 
 void CVemoView::onKeyBlue()
 {
-    if (!currentLayer)
+    if (!currentLayer) {
+        say(this, "必须先选定一个图层,才能抠蓝！");
         return;
+    }
     Layer& layer = *currentLayer;
     undo::record(*m_doc, QStringLiteral("抠蓝"), [&] { KeyBlue(layer); });
     Recompose();
@@ -305,6 +315,7 @@ void CVemoView::onExportLayer(bool left)
     spec.defaultSuffix = QStringLiteral("png");
     spec.initialName = currentLayer->name;
     spec.filter = QStringLiteral("png格式|*.png|");
+    spec.folderKey = QStringLiteral("export");
     const QString path = prompter().saveFile(nullptr, spec);
     if (path.isEmpty() || !currentLayer)
         return;
@@ -313,7 +324,7 @@ void CVemoView::onExportLayer(bool left)
         return;
     }
     if (!saveLayerImage(path, left ? -1 : 1, *currentLayer)) {
-        prompter().message(this, QString::fromUtf8(fileText::kSaveError));
+        prompter().message(this, savingFailed(QString::fromUtf8(fileText::kSaveError), path));
         return;
     }
     announceWritten(path);
@@ -323,6 +334,8 @@ static void reportExport(QWidget* owner, const exports::Result& result, const QS
 {
     if (result.ok)
         announceWritten(path);
+    else if (result.message == QString::fromUtf8(fileText::kSaveError))
+        prompter().message(owner, savingFailed(result.message, path));
     else if (!result.message.isEmpty())
         prompter().message(owner, result.message);
     else
@@ -334,6 +347,7 @@ static QString askJpegPath()
     FileDialogSpec spec;
     spec.defaultSuffix = QStringLiteral(".jpg");
     spec.filter = QStringLiteral("图形文件(*.jpg)|*.jpg|");
+    spec.folderKey = QStringLiteral("export");
     return prompter().saveFile(nullptr, spec);
 }
 

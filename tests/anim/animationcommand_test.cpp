@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "animfixture.h"
-#include "app/commandids.h"
+#include "ui/commandids.h"
 #include "app/commandtable.h"
 #include "app/documentmanager.h"
 #include "app/mainframe.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/scriptedprompter.h"
+#include "ui/scriptedprompter.h"
 #include "frames/framesynth.h"
 
 class CVemoDoc;

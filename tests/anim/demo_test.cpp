@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/scriptedprompter.h"
+#include "ui/scriptedprompter.h"
 #include "frames/demo.h"
 #include "model/imaging.h"
 #include "tests/gui/fixtures.h"

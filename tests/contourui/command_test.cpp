@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QUndoStack>
 
-#include "app/commandids.h"
+#include "ui/commandids.h"
 #include "contour/cabling.h"
 #include "fixtures.h"
 #include "toolfixture.h"

@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "fixtures.h"
-#include "panels/areaname.h"
+#include "ui/areaname.h"
 
 int NamingPrompter::exec(QDialog& dialog)
 {

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/scriptedprompter.h"
+#include "ui/scriptedprompter.h"
 #include "contour/cabling.h"
 #include "model/vemodoc.h"
 

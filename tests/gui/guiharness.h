@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/scriptedprompter.h"
+#include "ui/scriptedprompter.h"
 #include "model/vemodoc.h"
 #include "view/vemoview.h"
 

@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinterInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -18,7 +20,7 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "app/commandids.h"
+#include "ui/commandids.h"
 #include "app/commandtable.h"
 #include "app/documentmanager.h"
 #include "app/mainframe.h"
@@ -26,6 +28,8 @@
 #include "guiharness.h"
 #include "model/demo.h"
 #include "model/projectfile.h"
+#include "panels/mytree.h"
+#include "panels/resourcetree.h"
 #include "view/render.h"
 
 namespace {
@@ -66,7 +70,7 @@ TEST(Startup, WithoutArgumentsOneNewProject)
     EXPECT_EQ(h.docs()->titleOf(doc), QStringLiteral("新项目"));
     EXPECT_EQ(h.frame()->mdiArea()->subWindowList().first()->windowTitle(), QStringLiteral("新项目[*]"));
     EXPECT_EQ(h.frame()->currentMenu(), 129);
-    EXPECT_EQ(menuTitles(h.frame()), (QStringList{"文件(&F)", "编辑(&E)", "视图(&V)", "工具", "窗口(&W)", "帮助(&H)"}));
+    EXPECT_EQ(menuTitles(h.frame()), (QStringList{"文件(&F)", "编辑(&E)", "视图(&V)", "工具(&T)", "窗口(&W)", "帮助(&H)"}));
     EXPECT_TRUE(h.frame()->layerBar()->isVisible());
     EXPECT_EQ(h.frame()->layerBar()->windowTitle(), QStringLiteral("图层"));
     EXPECT_TRUE(h.frame()->statusBar()->isVisible());
@@ -91,15 +95,24 @@ TEST(Startup, WithAProjectPathOpensIt)
     EXPECT_EQ(doc->changed, 0);
 }
 
-TEST(Startup, ARefusedPathEndsTheStartWithItsMessage)
+TEST(Startup, ARefusedPathSaysWhyAndTheProgramStays)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("picture.png"));
-    solidImage(4, 4, 0xFFFFFFFF).save(path);
-    AppHarness h({path});
-    EXPECT_FALSE(h.started);
-    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("请打开一个项目文件！"));
-    EXPECT_EQ(h.windowCount(), 0);
+    const QString picture = dir.filePath(QStringLiteral("picture.png"));
+    solidImage(4, 4, 0xFFFFFFFF).save(picture);
+    const QString damaged = dir.filePath(QStringLiteral("damaged.vmx"));
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a project at all");
+    file.close();
+    for (const QString& path : {picture, damaged}) {
+        AppHarness h({path});
+        EXPECT_TRUE(h.started);
+        EXPECT_EQ(h.prompter.messages().size(), 1) << path.toStdString();
+        EXPECT_EQ(h.windowCount(), 0);
+        EXPECT_TRUE(h.frame()->isVisible());
+        EXPECT_EQ(h.frame()->currentMenu(), 128);
+    }
 }
 
 TEST(RecentFiles, HoldFourNewestFirstAndOpenFromTheMenu)
@@ -130,7 +143,7 @@ TEST(RecentFiles, HoldFourNewestFirstAndOpenFromTheMenu)
     EXPECT_EQ(again.docs()->recentFiles(), (QStringList{paths[4], paths[3], paths[2], paths[1]}));
     QFile::remove(paths[3]);
     again.frame()->onCommand(cmd::Mru1 + 1);
-    EXPECT_EQ(again.prompter.lastMessage(), QStringLiteral("文件打开错误！"));
+    EXPECT_EQ(again.prompter.lastMessage(), QStringLiteral("文件打开错误！\n文件：%1\n原因：文件不存在").arg(paths[3]));
     EXPECT_EQ(again.docs()->recentFiles(), (QStringList{paths[4], paths[2], paths[1]}));
     again.frame()->onCommand(cmd::Mru1 + 1);
     EXPECT_EQ(again.docs()->documents().last()->projectName, QStringLiteral("p2.vmx"));
@@ -166,14 +179,14 @@ TEST(Menus, ToolBarOrderPromptsAndTips)
                                  32794, 57607, 57664};
     EXPECT_EQ(ids, expected);
     QAction* import = h.frame()->commands()->actions(cmd::Import).first();
-    EXPECT_EQ(import->statusTip(), QStringLiteral("导入模版pds等图像文件"));
+    EXPECT_EQ(import->statusTip(), QStringLiteral("导入模版、PSD 等图像文件"));
     EXPECT_EQ(import->toolTip(), QStringLiteral("导入图像"));
     EXPECT_EQ(CommandTable::toolTip(cmd::KeyTransparent), QStringLiteral("抠透明"));
-    // The edit menu's delete item keeps its trailing blank.
+    // The edit menu's delete item keeps its trailing blank, then names its key.
     QStringList editTexts;
     for (QAction* a : h.frame()->commands()->menus(CommandTable::ProjectMenu).at(1)->actions())
         editTexts << a->text();
-    EXPECT_TRUE(editTexts.contains(QStringLiteral("删除(&D) ")));
+    EXPECT_TRUE(editTexts.contains(QStringLiteral("删除(&D) \tDel")));
 }
 
 TEST(Files, SaveAsksForANameThenWritesAndClearsTheChange)
@@ -209,6 +222,58 @@ TEST(Files, SaveAsksForANameThenWritesAndClearsTheChange)
     EXPECT_TRUE(loadTemplate(withTemplate, tpl).complete);
     EXPECT_EQ(withTemplate.topLayerCount(), 1);
     clearRecent();
+}
+
+TEST(Files, SavingKeepsTheZoomAndSaveAsRenamesTheTreeAndTheWindowList)
+{
+    QTemporaryDir dir;
+    AppHarness h;
+    CVemoView* view = h.frame()->activeView();
+    CVemoDoc* doc = view->document();
+    doc->canvasHeight = 12;   // tall: a load would shrink the zoom to fit
+    addTop(*doc, "a", {0, 0, 1, 1}, solidImage(4, 4, 0xFF00FF00));
+    doc->changed = 1;
+    view->zoom = 1.5f;
+    // The window list marks the changed project.
+    QMenu* windows = h.frame()->commands()->menus(CommandTable::ProjectMenu).at(4);
+    Q_EMIT windows->aboutToShow();
+    EXPECT_TRUE(windows->actions().last()->text().endsWith(QStringLiteral("新项目*")));
+
+    const QString path = dir.filePath(QStringLiteral("renamed.vmx"));
+    h.prompter.answerSave(path);
+    h.frame()->onCommand(cmd::SaveAs);
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_FLOAT_EQ(view->zoom, 1.5f);
+    settle();
+    const QTreeWidgetItem* root = h.frame()->resourceTree()->tree()->projectItem();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), QStringLiteral("renamed.vmx"));
+    Q_EMIT windows->aboutToShow();
+    EXPECT_TRUE(windows->actions().last()->text().endsWith(QStringLiteral("renamed.vmx")));
+    h.frame()->onCommand(cmd::Save);
+    EXPECT_FLOAT_EQ(view->zoom, 1.5f);
+}
+
+TEST(Files, FailedSavesAndOpensNameTheFileAndTheCause)
+{
+    QTemporaryDir dir;
+    AppHarness h;
+    CVemoDoc* doc = h.docs()->documents().first();
+    addTop(*doc, "a", {0, 0, 1, 1}, solidImage(4, 4, 0xFF00FF00));
+    const QString nowhere = dir.filePath(QStringLiteral("gone/p.vmx"));
+    h.prompter.answerSave(nowhere);
+    h.frame()->onCommand(cmd::SaveAs);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("文件保存失败！\n文件：%1\n原因：文件夹“%2”不存在")
+                                            .arg(nowhere, dir.filePath(QStringLiteral("gone"))));
+
+    // A project cut short names its size.
+    const QString whole = writeProject(dir.filePath(QStringLiteral("whole.vmx")));
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(30));
+    file.close();
+    h.docs()->openDocument(whole);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("文件打开错误！\n文件：%1\n原因：文件已损坏或不完整（共 30 字节）").arg(whole));
 }
 
 TEST(Files, ClosingAChangedProjectAsksFirst)
@@ -265,16 +330,15 @@ TEST(Drops, OnTheFrameAreRoutedByType)
     EXPECT_EQ(h.docs()->documents().size(), 2);
     EXPECT_TRUE(h.prompter.messages().isEmpty());
 
+    // Every project dropped opens (one already open comes to the front).
     dropOn(h.frame(), {b, a});
-    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("不能导入文件：%1,不支持的文件格式！").arg(b));
-    EXPECT_EQ(h.docs()->documents().size(), 2);
+    EXPECT_TRUE(h.prompter.messages().isEmpty());
+    EXPECT_EQ(h.docs()->documents().size(), 3);
 
     CVemoDoc tplDoc;
     addTop(tplDoc, "from template", {0, 0, 1, 1}, solidImage(4, 4, 0xFFFFFFFF));
     const QString tpl = dir.filePath(QStringLiteral("t.vmt"));
     ASSERT_TRUE(saveTemplate(tplDoc, tpl).ok);
-    dropOn(h.frame(), {tpl});
-    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("不能导入文件：%1,不支持的文件格式！").arg(tpl));
 
     // On a view the template is imported into its project.
     CVemoView* view = h.frame()->activeView();
@@ -318,7 +382,7 @@ TEST(ContextMenu, RightPressOnViewOrToolBarOpensIt)
         if (!a->isSeparator())
             texts << a->text();
     EXPECT_EQ(texts, (QStringList{"导入", "导入右图", "导出左图", "导出右图", "替换左图", "替换右图", "左右交换",
-                                  "删除", "适合光栅", "边缘扩展", "透明", "抠蓝"}));
+                                  "删除", "适合光栅", "扩展边缘", "透明", "抠蓝"}));
     CVemoView* view = h.frame()->activeView();
     ASSERT_NE(view, nullptr);
     QTest::mousePress(view->viewport(), Qt::RightButton, {}, QPoint(20, 20));
@@ -331,7 +395,7 @@ TEST(ContextMenu, RightPressOnViewOrToolBarOpensIt)
     EXPECT_FALSE(menu->isVisible());
 }
 
-TEST(Keys, DeleteKeyDeletesAndF1DoesNothing)
+TEST(Keys, DeleteKeyDeletesAndF1OpensHelp)
 {
     AppHarness h;
     CVemoView* view = h.frame()->activeView();
@@ -342,7 +406,9 @@ TEST(Keys, DeleteKeyDeletesAndF1DoesNothing)
     view->setFocus();
     settle();
     QTest::keyClick(view, Qt::Key_F1);
-    EXPECT_TRUE(h.prompter.entries().isEmpty());
+    ASSERT_EQ(h.prompter.entries().size(), 1);
+    EXPECT_EQ(h.prompter.entries().first().kind, ScriptedPrompter::Kind::Url);
+    EXPECT_TRUE(h.prompter.entries().first().text.endsWith(QStringLiteral("/help.html")));
     QTest::keyClick(view, Qt::Key_Delete);
     EXPECT_EQ(view->document()->firstLayer, nullptr);
     QTest::keyClick(view, Qt::Key_Right);
@@ -361,10 +427,19 @@ TEST(Help, AboutHelpAndTheMakersPage)
     h.frame()->onCommand(cmd::Help);
     ASSERT_EQ(h.prompter.entries().last().kind, ScriptedPrompter::Kind::Url);
     EXPECT_TRUE(h.prompter.entries().last().text.endsWith(QStringLiteral("/help.html")));
+    // Without a maker's page 更多帮助 opens the help file's own section.
+    QSettings().remove(QStringLiteral("Help"));
+    h.frame()->onCommand(cmd::MoreHelp);
+    EXPECT_TRUE(h.prompter.entries().last().text.endsWith(QStringLiteral("/help.html#more")));
     QSettings().setValue(QStringLiteral("Help/MakerPage"), QStringLiteral("https://maker.example/vemo"));
     h.frame()->onCommand(cmd::MoreHelp);
     EXPECT_EQ(h.prompter.entries().last().text, QStringLiteral("https://maker.example/vemo"));
     QSettings().remove(QStringLiteral("Help"));
+    // Without a browser the user is told, not left waiting.
+    h.prompter.setBrowser(false);
+    h.frame()->onCommand(cmd::Help);
+    EXPECT_TRUE(h.prompter.lastMessage().startsWith(QStringLiteral("无法打开“"))) << h.prompter.lastMessage().toStdString();
+    EXPECT_TRUE(h.prompter.lastMessage().contains(QStringLiteral("浏览器")));
 }
 
 TEST(Menus, AnaglyphMethodIsOneCheckedChoiceTheRedCyanViewUses)
@@ -398,4 +473,28 @@ TEST(Menus, AnaglyphMethodIsOneCheckedChoiceTheRedCyanViewUses)
     view->finishRendering();
     const int yl = anaglyphLuminance(0xFFC83C14), yr = anaglyphLuminance(0xFF1E78DC);
     EXPECT_EQ(view->composite.pixel(100, 100), qRgb(yl, yr, yr));
+}
+
+TEST(Commands, SimulateFramesComputesTheViewpointsAndPrintSetupWorksWithoutAProject)
+{
+    AppHarness h;
+    CVemoView* view = h.frame()->activeView();
+    ASSERT_NE(view, nullptr);
+    h.frame()->onCommand(cmd::SimulateFrames);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("没有可显示的图层！"));
+    addTop(*view->document(), "a", {0, 0, 1, 1}, solidImage(4, 4, 0xFF00FF00));
+    h.prompter.clear();
+    h.frame()->onCommand(cmd::SimulateFrames);
+    // The frame computation dialog opens (answered with cancel here).
+    EXPECT_EQ(h.prompter.count(ScriptedPrompter::Kind::Dialog), 1);
+
+    h.frame()->onCommand(cmd::Close);
+    settle();
+    ASSERT_EQ(h.windowCount(), 0);
+    h.prompter.clear();
+    h.frame()->onCommand(cmd::PrintSetup);
+    if (QPrinterInfo::defaultPrinter().isNull())
+        EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("没有安装打印机；打印时可以选择打印到 PDF 文件。"));
+    else
+        EXPECT_EQ(h.prompter.count(ScriptedPrompter::Kind::Dialog), 1);
 }

@@ -19,8 +19,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/commandids.h"
-#include "app/statusnotice.h"
+#include "ui/commandids.h"
+#include "ui/statusnotice.h"
 #include "fixtures.h"
 #include "guiharness.h"
 #include "model/projectfile.h"
@@ -69,9 +69,11 @@ TEST(DeleteCommand, OwnersGoOnlyAfterTheirSubLayers)
 
     h.select(owner);
     h.command(cmd::DeleteLayer);
-    EXPECT_EQ(h.doc.firstLayer, owner);   // still has sub-layers: nothing happens
+    EXPECT_EQ(h.doc.firstLayer, owner);   // still has sub-layers: refused, and said why
     EXPECT_EQ(h.view->currentLayer, owner);
     EXPECT_EQ(removing.count(), 0);
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("图层“owner”含有子图层，不能删除；请先删除它的子图层。"));
+    h.prompter.clear();
 
     h.select(s1);
     h.command(cmd::DeleteLayer);
@@ -235,13 +237,17 @@ TEST(ToolCommands, CheckTheSelectionBeforeOpening)
     EXPECT_EQ(h.doc.changed, 0);
 }
 
-TEST(KeyingCommands, DoNothingWithoutASelection)
+TEST(KeyingCommands, WithoutASelectionChangeNothingAndSayWhy)
 {
     CommandView h;
     Layer* l = addTop(h.doc, "a", {0, 0, 1, 1}, solidImage(4, 4, 0xFFFFFFFF));
     h.command(cmd::KeyTransparent);
     h.command(cmd::KeyBlue);
-    EXPECT_TRUE(h.prompter.entries().isEmpty());
+    h.command(cmd::DeleteLayer);
+    h.command(cmd::DepthMapShow);
+    EXPECT_EQ(h.prompter.messages(), (QStringList{"必须先选定一个图层,才能透明！", "必须先选定一个图层,才能抠蓝！",
+                                                  "没有选定操作图层!", "必须先选定一个图层,才能显示深度图！"}));
+    EXPECT_FALSE(h.view->showDepthMap);
     EXPECT_EQ(h.doc.changed, 0);
     EXPECT_EQ(l->leftImage.pixel(0, 0), 0xFFFFFFFFu);
 }
@@ -381,17 +387,26 @@ TEST(ExportCommands, ALongExportShowsItsProgressAndStopsWhenCancelled)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     };
+    // Cancelled as soon as the window shows some progress: a condition
+    // looked at while the job runs, never a fixed time.
     int shownValue = -1;
-    QTimer::singleShot(300, [&] {
+    QString shownName;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->objectName(), QStringLiteral("exportProgress"));
+        if (!dialog || dialog->value() <= 0)
+            return;
+        watch.stop();
+        shownName = dialog->objectName();
         shownValue = dialog->value();
         dialog->cancel();
     });
+    watch.start();
     const exports::Result result = exports::runWithProgress(nullptr, QStringLiteral("正在导出……"), endless);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.message.isEmpty());   // stopped by the user, nothing to say
+    EXPECT_EQ(shownName, QStringLiteral("exportProgress"));
     EXPECT_GT(shownValue, 0);
     EXPECT_GT(furthest.load(), 0);
 
@@ -448,10 +463,12 @@ TEST(ExportCommands, LayerImagesAreWrittenAsChosen)
     EXPECT_TRUE(h.prompter.lastMessage().contains(QStringLiteral("不支持的文件格式")));
     EXPECT_EQ(announced.texts.size(), 1);
 
-    // A folder that does not exist is reported.
-    h.prompter.answerSave(dir.filePath(QStringLiteral("missing/left.png")));
+    // A folder that does not exist is reported, with the file and the cause.
+    const QString missing = dir.filePath(QStringLiteral("missing/left.png"));
+    h.prompter.answerSave(missing);
     h.command(cmd::ExportLeft);
-    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("文件保存失败！"));
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("文件保存失败！\n文件：%1\n原因：文件夹“%2”不存在")
+                                            .arg(missing, dir.filePath(QStringLiteral("missing"))));
     EXPECT_EQ(h.doc.changed, 0);
 }
 
@@ -472,7 +489,8 @@ TEST(ImportCommands, TemplatesAreAppendedAndSelectionsChecked)
     h.view->finishRendering();
     const ScriptedPrompter::Entry& dialog = h.prompter.entries().first();
     EXPECT_TRUE(dialog.spec.multiple);
-    EXPECT_EQ(dialog.spec.filter, QStringLiteral("图形文件(*.vmt;*.psd;*.bmp;*.jpg;*.png;*.mpo)|*.vmt;*.psd;*.jpg;*.png;*.bmp;*.mpo|"));
+    EXPECT_EQ(dialog.spec.filter,
+              QStringLiteral("图形文件(*.vmt;*.psd;*.jpg;*.jpeg;*.png;*.bmp;*.mpo)|*.vmt;*.psd;*.jpg;*.jpeg;*.png;*.bmp;*.mpo|"));
     ASSERT_EQ(h.doc.topLayerCount(), 2);
     EXPECT_EQ(h.doc.lastLayer->name, QStringLiteral("C"));
     EXPECT_EQ(h.doc.lastLayer->firstChild->name, QStringLiteral("D"));
@@ -503,7 +521,9 @@ TEST(ImportCommands, TemplatesAreAppendedAndSelectionsChecked)
     EXPECT_EQ(h.doc.firstLayer->kind, 2);
     EXPECT_FALSE(h.doc.firstLayer->rightImage.isNull());
     EXPECT_EQ(h.doc.changed, 1);
+    EXPECT_EQ(h.view->currentLayer, h.doc.firstLayer);   // the import is selected
 
+    h.select(nullptr);
     h.prompter.clear();
     h.command(cmd::ImportRight);
     h.command(cmd::ReplaceLeft);

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 
-#include "app/commandids.h"
+#include "ui/commandids.h"
 #include "app/commandtable.h"
 #include "app/documentmanager.h"
 #include "app/mainframe.h"

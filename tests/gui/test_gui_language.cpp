@@ -27,11 +27,11 @@
 #include <QToolBar>
 
 #include "app/aboutdlg.h"
-#include "app/commandids.h"
+#include "ui/commandids.h"
 #include "app/commandtable.h"
 #include "app/documentmanager.h"
 #include "app/mainframe.h"
-#include "app/prompter.h"
+#include "ui/prompter.h"
 #include "app/vemoapp.h"
 #include "contour/cabling.h"
 #include "fixtures.h"
@@ -39,7 +39,7 @@
 #include "frames/runframe.h"
 #include "guiharness.h"
 #include "model/projectfile.h"
-#include "panels/areaname.h"
+#include "ui/areaname.h"
 #include "print/previewdlg.h"
 #include "print/testpagedlg.h"
 #include "tools/patchdlg.h"

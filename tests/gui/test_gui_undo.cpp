@@ -18,7 +18,7 @@
 #include <QTreeWidgetItem>
 #include <QUndoStack>
 
-#include "app/commandids.h"
+#include "ui/commandids.h"
 #include "app/commandtable.h"
 #include "app/documentmanager.h"
 #include "app/mainframe.h"
@@ -126,7 +126,7 @@ TEST(UndoByHand, ClickDeleteUndoSaveKeepsEveryLayer)
     EXPECT_EQ(p.doc->topLayerCount(), 1);
     EXPECT_EQ(p.doc->changed, 1);
     EXPECT_TRUE(p.window()->isWindowModified());
-    EXPECT_EQ(p.item(cmd::Undo)->text(), QStringLiteral("撤销 删除图层\tCtrl+Z"));
+    EXPECT_EQ(p.item(cmd::Undo)->text(), QStringLiteral("撤销(&U) 删除图层\tCtrl+Z"));
     EXPECT_TRUE(p.item(cmd::Undo)->isEnabled());
 
     keys(p.view, Qt::Key_Z, Qt::ControlModifier);
@@ -134,7 +134,7 @@ TEST(UndoByHand, ClickDeleteUndoSaveKeepsEveryLayer)
     // Back at the state that was saved.
     EXPECT_EQ(p.doc->changed, 0);
     EXPECT_FALSE(p.window()->isWindowModified());
-    EXPECT_EQ(p.item(cmd::Redo)->text(), QStringLiteral("重做 删除图层\tCtrl+Y"));
+    EXPECT_EQ(p.item(cmd::Redo)->text(), QStringLiteral("重做(&R) 删除图层\tCtrl+Y"));
     keys(p.view, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(layersIn(p.path), 2);
 
@@ -396,7 +396,7 @@ TEST(FailedOpens, RefusedOpensNoWindowPartialIsMarkedAndNeverOverwritten)
     h.frame()->onCommand(cmd::Close);
     settle();
     EXPECT_EQ(h.docs()->openDocument(wrong), nullptr);
-    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("文件打开错误，不支持的版本！"));
+    EXPECT_EQ(h.prompter.lastMessage(), QStringLiteral("文件打开错误，不支持的版本！\n文件：%1").arg(wrong));
     EXPECT_EQ(h.windowCount(), 0);
 
     CVemoDoc* partial = h.docs()->openDocument(cut);

@@ -21,7 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/scriptedprompter.h"
+#include "ui/scriptedprompter.h"
 #include "lenticular/interlacer.h"
 #include "lenticular/lenticularoutput.h"
 #include "lenticular/marks.h"

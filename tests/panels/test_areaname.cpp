@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "panels/areaname.h"
+#include "ui/areaname.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "barharness.h"
 #include "fixtures.h"
+#include "panels/layerorder.h"
 
 namespace {
 
@@ -313,4 +314,55 @@ TEST_F(TreeTest, ARenamedLayerKeepsANameEveryFileCanCarry)
     EXPECT_EQ(b->name, QString(127, QChar(0x540D)));
     EXPECT_EQ(b1->ownerName, b->name);
     EXPECT_EQ(b2->ownerName, b->name);
+}
+
+TEST_F(TreeTest, TickedSubLayersOfATickedOwnerAreGreyedAndSayWhy)
+{
+    // b1 is hidden by its own box; b2 is ticked but B covers it in the view.
+    b1->visible = 0;
+    h.announce();
+    const QString tip = CMyTree::coveredTip(QStringLiteral("B"));
+    const QColor grey = h.tree()->palette().color(QPalette::Disabled, QPalette::Text);
+    EXPECT_EQ(h.item(b2)->toolTip(0), tip);
+    EXPECT_EQ(h.item(b2)->foreground(0).color(), grey);
+    EXPECT_TRUE(h.item(b1)->toolTip(0).isEmpty());
+    EXPECT_TRUE(h.item(a)->toolTip(0).isEmpty());
+
+    // Unticking the owner with the mouse shows its sub-layers: no longer greyed.
+    h.click(h.boxPoint(h.item(b)));
+    ASSERT_EQ(b->visible, 0);
+    EXPECT_TRUE(h.item(b2)->toolTip(0).isEmpty());
+    EXPECT_NE(h.item(b2)->foreground(0).color(), grey);
+    // Ticking it again covers them again.
+    h.click(h.boxPoint(h.item(b)));
+    ASSERT_EQ(b->visible, 1);
+    EXPECT_EQ(h.item(b2)->toolTip(0), tip);
+}
+
+TEST(LayerOrder, RestackMovesASubLayerAmongItsSiblingsOnly)
+{
+    CVemoDoc doc;
+    Layer* owner = addTop(doc, "owner", {0, 0, 1, 1});
+    Layer* s1 = addSub(owner, "s1", {0, 0, 1, 1});
+    Layer* s2 = addSub(owner, "s2", {0, 0, 1, 1});
+    Layer* s3 = addSub(owner, "s3", {0, 0, 1, 1});
+    Layer* other = addTop(doc, "other", {0, 0, 1, 1});
+    auto subs = [&] {
+        QStringList names;
+        for (Layer* l = owner->firstChild; l; l = l->next)
+            names << l->name;
+        return names;
+    };
+    EXPECT_TRUE(layerorder::restack(doc, s1, layerorder::Restack::ToFront));
+    EXPECT_EQ(subs(), (QStringList{"s2", "s3", "s1"}));
+    EXPECT_FALSE(layerorder::restack(doc, s1, layerorder::Restack::Forward));   // already in front
+    EXPECT_TRUE(layerorder::restack(doc, s1, layerorder::Restack::ToBack));
+    EXPECT_EQ(subs(), (QStringList{"s1", "s2", "s3"}));
+    EXPECT_EQ(owner->firstChild, s1);
+    EXPECT_TRUE(layerorder::restack(doc, s3, layerorder::Restack::Backward));
+    EXPECT_EQ(subs(), (QStringList{"s1", "s3", "s2"}));
+    // The top-level list is left alone.
+    EXPECT_EQ(doc.firstLayer, owner);
+    EXPECT_EQ(doc.lastLayer, other);
+    EXPECT_EQ(s2->next, nullptr);
 }

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QUndoStack>
 
-#include "app/commandids.h"
+#include "ui/commandids.h"
 #include "barharness.h"
 #include "fixtures.h"
 #include "panels/panelfields.h"

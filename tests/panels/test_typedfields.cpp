@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-#include "app/commandids.h"
+#include "ui/commandids.h"
 #include "barharness.h"
 #include "fixtures.h"
 #include "model/undo.h"

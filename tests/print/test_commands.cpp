@@ -14,7 +14,7 @@
 
 #include "../gui/fixtures.h"
 #include "../gui/guiharness.h"
-#include "app/commandids.h"
+#include "ui/commandids.h"
 #include "app/documentmanager.h"
 #include "app/mainframe.h"
 #include "model/vemodoc.h"

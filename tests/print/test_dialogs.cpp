@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/scriptedprompter.h"
+#include "ui/scriptedprompter.h"
 #include "model/imaging.h"
 #include "pagescan.h"
 #include "print/pageoutput.h"

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 
-#include "app/scriptedprompter.h"
+#include "ui/scriptedprompter.h"
 #include "tools/memorynotice.h"
 #include "tests/waitfor.h"
 

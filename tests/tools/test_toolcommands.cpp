@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "app/commandids.h"
-#include "app/scriptedprompter.h"
+#include "ui/commandids.h"
+#include "ui/scriptedprompter.h"
 #include "contour/separation.h"
 #include "dialog_helpers.h"
 #include "model/demo.h"

@@ -1,4 +1,4 @@
-#include "panels/areaname.h"
+#include "ui/areaname.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 
 class ScriptedPrompter : public Prompter {
 public:
@@ -28,6 +28,8 @@ public:
     void answerOpen(const QStringList& files) { m_open << files; }
     void answerSave(const QString& path) { m_save << path; }
     void answerDialog(int result) { m_dialog << result; }
+    // Whether a browser "opens" the pages asked for (it does until told).
+    void setBrowser(bool present) { m_browser = present; }
 
     const QList<Entry>& entries() const { return m_entries; }
     QStringList messages() const;     // the texts of plain messages, in order
@@ -53,4 +55,5 @@ private:
     QStringList m_save;
     QList<int> m_dialog;
     int m_unexpected = 0;
+    bool m_browser = true;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The prompter of the running program: message boxes and file dialogs.
 
-#include "app/prompter.h"
+#include "ui/prompter.h"
 
 class DialogPrompter : public Prompter {
 public:

@@ -1,4 +1,4 @@
-#include "app/statusnotice.h"
+#include "ui/statusnotice.h"
 
 #include <QDir>
 

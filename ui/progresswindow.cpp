@@ -1,4 +1,4 @@
-#include "view/progresswindow.h"
+#include "ui/progresswindow.h"
 
 #include <QEventLoop>
 #include <QProgressDialog>

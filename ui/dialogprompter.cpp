@@ -1,4 +1,4 @@
-#include "app/dialogprompter.h"
+#include "ui/dialogprompter.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -57,9 +57,12 @@ Prompter::Answer DialogPrompter::askYesNoCancel(QWidget* owner, const QString& t
     }
 }
 
-static void prepare(QFileDialog& dialog, const FileDialogSpec& spec)
+static void prepare(QFileDialog& dialog, const FileDialogSpec& spec, bool saving)
 {
     dialog.setNameFilter(qtFileFilter(spec.filter));
+    const QString folder = startFolder(spec, saving);
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
     if (!spec.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(spec.defaultSuffix.startsWith(QLatin1Char('.')) ? spec.defaultSuffix.mid(1)
                                                                                  : spec.defaultSuffix);
@@ -72,9 +75,10 @@ QStringList DialogPrompter::openFiles(QWidget* owner, const FileDialogSpec& spec
     QFileDialog dialog(ownerOr(owner), spec.caption.isEmpty() ? QStringLiteral("打开") : spec.caption);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(spec.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    prepare(dialog, spec);
+    prepare(dialog, spec, false);
     if (dialog.exec() != QDialog::Accepted)
         return {};
+    rememberFolder(spec, false, dialog.selectedFiles().value(0));
     return dialog.selectedFiles();
 }
 
@@ -83,9 +87,10 @@ QString DialogPrompter::saveFile(QWidget* owner, const FileDialogSpec& spec)
     QFileDialog dialog(ownerOr(owner), spec.caption.isEmpty() ? QStringLiteral("另存为") : spec.caption);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    prepare(dialog, spec);
+    prepare(dialog, spec, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    rememberFolder(spec, true, dialog.selectedFiles().first());
     return dialog.selectedFiles().first();
 }
 

@@ -17,7 +17,17 @@ struct FileDialogSpec {
     QString defaultSuffix; // added when the user types a name without one
     QString initialName;   // file name or path the dialog starts with
     bool multiple = false; // open dialogs: several files may be chosen
+    // Which folder the dialog starts in when initialName names none: the
+    // last one chosen for the same purpose ("import", "export"; empty: by
+    // open or save).
+    QString folderKey;
 };
+
+// The folder a file dialog of this purpose starts in: the last one chosen,
+// or initialName's own when it names one. Empty when none is known.
+QString startFolder(const FileDialogSpec& spec, bool saving);
+// Remembers the folder of a chosen file for the next dialog of its purpose.
+void rememberFolder(const FileDialogSpec& spec, bool saving, const QString& chosen);
 
 class Prompter {
 public:

@@ -1,8 +1,11 @@
-#include "app/prompter.h"
+#include "ui/prompter.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 
-#include "app/dialogprompter.h"
+#include "ui/dialogprompter.h"
 
 namespace {
 Prompter* g_installed = nullptr;
@@ -17,6 +20,26 @@ Prompter& prompter()
 void setPrompter(Prompter* p)
 {
     g_installed = p;
+}
+
+static QString folderSetting(const FileDialogSpec& spec, bool saving)
+{
+    const QString key = spec.folderKey.isEmpty() ? QString::fromLatin1(saving ? "save" : "open") : spec.folderKey;
+    return QStringLiteral("Folders/") + key;
+}
+
+QString startFolder(const FileDialogSpec& spec, bool saving)
+{
+    if (!spec.initialName.isEmpty() && QFileInfo(spec.initialName).isAbsolute())
+        return QFileInfo(spec.initialName).absolutePath();
+    const QString last = QSettings().value(folderSetting(spec, saving)).toString();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QString();
+}
+
+void rememberFolder(const FileDialogSpec& spec, bool saving, const QString& chosen)
+{
+    if (!chosen.isEmpty())
+        QSettings().setValue(folderSetting(spec, saving), QFileInfo(chosen).absolutePath());
 }
 
 QString programTitle()

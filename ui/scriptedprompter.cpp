@@ -1,4 +1,4 @@
-#include "app/scriptedprompter.h"
+#include "ui/scriptedprompter.h"
 
 #include <QDialog>
 
@@ -106,5 +106,5 @@ int ScriptedPrompter::exec(QDialog& dialog)
 bool ScriptedPrompter::openUrl(const QUrl& url)
 {
     m_entries.append({Kind::Url, QString(), url.toString(), {}});
-    return true;
+    return m_browser;
 }

@@ -33,7 +33,8 @@ int run(const QStringList& arguments)
     cli::Parser parser(
         QStringLiteral("interlace"),
         QStringLiteral("Writes the interlaced picture of a lenticular print, by the ending of OUT: .tif (LZW, "
-                       "BigTIFF past 4 GB), .bmp or .jpg (quality 100), each with its resolution.\n"
+                       "BigTIFF past 4 GB), .bmp or .jpg (quality 100), each with its resolution; TIFF and JPEG "
+                       "say they are sRGB, or with --cmyk are CMYK for a press, its profile embedded.\n"
                        "  --mode layer:    N viewpoints of the project (the 3D picture; default).\n"
                        "  --mode sequence: the visible top-level layers, last to first (a flip).\n"
                        "When a lens gets fewer printer dots than there are frames the picture blurs; the command "
@@ -55,6 +56,12 @@ int run(const QStringList& arguments)
                       QStringLiteral("WxH")});
     parser.addOption({QStringLiteral("compression"), QStringLiteral("TIFF codec: deflate (default), lzw or none"),
                       QStringLiteral("CODEC")});
+    parser.addOption({QStringLiteral("cmyk"),
+                      QStringLiteral("convert for a press through its CMYK ICC profile (.tif or .jpg OUT)"),
+                      QStringLiteral("PROFILE")});
+    parser.addOption({QStringLiteral("intent"),
+                      QStringLiteral("with --cmyk: perceptual (default), relative, saturation or absolute"),
+                      QStringLiteral("INTENT")});
     parser.addOption({QStringLiteral("yes"), QStringLiteral("print even when the lenses get fewer dots than frames")});
     parser.addOption({{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("file to write"),
                       QStringLiteral("OUT")});
@@ -102,6 +109,22 @@ int run(const QStringList& arguments)
         if (parts.size() != 2 || !readNumber(parts[0], &width) || !readNumber(parts[1], &height) || !(width > 0)
             || !(height > 0))
             return cli::usage(QStringLiteral("interlace: --size takes WxH in inches, e.g. 24x36"));
+    }
+
+    if (parser.isSet(QStringLiteral("intent"))
+        && (!parser.isSet(QStringLiteral("cmyk"))
+            || !colour::intentFromName(parser.value(QStringLiteral("intent")), &tiff.press.intent)))
+        return cli::usage(QStringLiteral("interlace: --intent is perceptual, relative, saturation or absolute, with --cmyk"));
+    if (parser.isSet(QStringLiteral("cmyk"))) {
+        if (lenticular::fileTypeForPath(out) == lenticular::FileType::Bmp)
+            return cli::usage(QStringLiteral("interlace: --cmyk needs a .tif or .jpg OUT (BMP is RGB only)"));
+        const QString path = parser.value(QStringLiteral("cmyk"));
+        colour::ProfileError error = colour::ProfileError::None;
+        tiff.press.profile = colour::Profile::fromFile(path, &error);
+        if (error == colour::ProfileError::None)
+            error = colour::checkPressProfile(tiff.press.profile, tiff.press.intent);
+        if (error != colour::ProfileError::None)
+            return cli::fail(QStringLiteral("interlace: ") + colour::profileErrorText(error, path));
     }
 
     CVemoDoc doc;

@@ -62,7 +62,7 @@ std::unique_ptr<RowSink> openFile(const QString& path, const TiffOptions& tiff)
     case FileType::Bmp:
         return openBmp(path);
     case FileType::Jpeg:
-        return openJpeg(path);
+        return openJpeg(path, tiff.press);
     case FileType::None:
         break;
     }

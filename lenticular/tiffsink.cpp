@@ -20,7 +20,7 @@ namespace {
 
 constexpr qsizetype kStripBytes = 1 << 20;
 // LZW can grow noise by about half; a classic TIFF must keep every offset
-// below 4 GB, with room for the strip tables.
+// below 4 GB, with room for the strip tables and the profile.
 constexpr double kClassicLimit = 4294967296.0 / 1.5 - (64 << 20);
 
 // libtiff writes through the save file, so the picture is made beside its
@@ -131,12 +131,13 @@ bool setCompression(TIFF* tif, TiffCompression compression)
 // One strip of rows as the main file's codec would store it; every codec
 // starts afresh in each strip, so strips can be compressed apart and
 // written raw. Empty when it failed.
-std::vector<uint8_t> compressStrip(const uint8_t* rgb, int width, int rows, TiffCompression compression)
+std::vector<uint8_t> compressStrip(const uint8_t* pixels, int width, int rows, int channels,
+                                   TiffCompression compression)
 {
     if (compression == TiffCompression::None)
-        return std::vector<uint8_t>(rgb, rgb + size_t(width) * size_t(rows) * 3);
+        return std::vector<uint8_t>(pixels, pixels + size_t(width) * size_t(rows) * size_t(channels));
     MemoryFile memory;
-    memory.bytes.reserve(size_t(width) * size_t(rows) * 3 / 2 + 4096);
+    memory.bytes.reserve(size_t(width) * size_t(rows) * size_t(channels) * 3 / 2 + 4096);
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, quietError, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, quietError, nullptr);
@@ -148,14 +149,14 @@ std::vector<uint8_t> compressStrip(const uint8_t* rgb, int width, int rows, Tiff
     std::vector<uint8_t> out;
     uint64_t* offsets = nullptr;
     uint64_t* counts = nullptr;
-    const tmsize_t bytes = tmsize_t(width) * rows * 3;
+    const tmsize_t bytes = tmsize_t(width) * rows * channels;
     if (TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width)) && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(rows))
-        && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3)
-        && TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB)
+        && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, channels)
+        && TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, channels == 4 ? PHOTOMETRIC_SEPARATED : PHOTOMETRIC_RGB)
         && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
         && setCompression(tif, compression)
         && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rows))
-        && TIFFWriteEncodedStrip(tif, 0, const_cast<uint8_t*>(rgb), bytes) >= 0
+        && TIFFWriteEncodedStrip(tif, 0, const_cast<uint8_t*>(pixels), bytes) >= 0
         && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts)
         && offsets && counts && offsets[0] + counts[0] <= memory.bytes.size())
         out.assign(memory.bytes.begin() + std::ptrdiff_t(offsets[0]),
@@ -185,7 +186,17 @@ public:
             return fail(QString::fromUtf8(kWriteFailed));
         m_width = width;
         m_height = height;
-        const bool big = m_options.forceBigTiff || double(width) * height * 3 > kClassicLimit;
+        const colour::Press& press = m_options.press;
+        if (press.isCmyk()) {
+            m_toInk = press.fromSrgb(colour::Layout::Rgb8, colour::Layout::Cmyk8);
+            if (!m_toInk)
+                return fail(QString::fromUtf8(kPressProfileFailed));
+            m_channels = 4;
+        }
+        const QByteArray& profile = press.isCmyk() ? press.profile.bytes() : colour::Profile::srgb().bytes();
+        // Decided before the first byte, from what the pixels would take
+        // uncompressed at the worst growth of the codec.
+        const bool big = m_options.forceBigTiff || double(width) * height * m_channels > kClassicLimit;
         TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
         TIFFOpenOptionsSetErrorHandlerExtR(opts, &TiffSink::onError, this);
         TIFFOpenOptionsSetWarningHandlerExtR(opts, &TiffSink::onWarning, this);
@@ -194,14 +205,17 @@ public:
         TIFFOpenOptionsFree(opts);
         if (!m_tiff)
             return failed();
-        const qsizetype rowBytes = qsizetype(width) * 3;
+        const qsizetype rowBytes = qsizetype(width) * m_channels;
         m_rowsPerStrip = int(std::max<qsizetype>(1, std::min<qsizetype>(height, kStripBytes / rowBytes)));
         const float resolution = float(dpi);
         const bool ok = TIFFSetField(m_tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width))
                         && TIFFSetField(m_tiff, TIFFTAG_IMAGELENGTH, uint32_t(height))
                         && TIFFSetField(m_tiff, TIFFTAG_BITSPERSAMPLE, 8)
-                        && TIFFSetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, 3)
-                        && TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB)
+                        && TIFFSetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, m_channels)
+                        && TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC,
+                                        m_channels == 4 ? PHOTOMETRIC_SEPARATED : PHOTOMETRIC_RGB)
+                        && (m_channels != 4 || TIFFSetField(m_tiff, TIFFTAG_INKSET, INKSET_CMYK))
+                        && TIFFSetField(m_tiff, TIFFTAG_ICCPROFILE, uint32_t(profile.size()), profile.constData())
                         && TIFFSetField(m_tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
                         && TIFFSetField(m_tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT)
                         && setCompression(m_tiff, m_options.compression)
@@ -270,10 +284,18 @@ private:
             return true;
         std::atomic<size_t> next{0};
         auto work = [&] {
+            std::vector<uint8_t> ink;
             for (size_t i; (i = next.fetch_add(1)) < m_ready;) {
                 Strip& strip = m_strips[i];
                 try {
-                    strip.packed = compressStrip(strip.rgb.data(), m_width, strip.rows, m_options.compression);
+                    const uint8_t* pixels = strip.rgb.data();
+                    if (m_toInk) {
+                        const size_t count = size_t(m_width) * size_t(strip.rows);
+                        ink.resize(count * 4);
+                        m_toInk->apply(pixels, ink.data(), int(count));
+                        pixels = ink.data();
+                    }
+                    strip.packed = compressStrip(pixels, m_width, strip.rows, m_channels, m_options.compression);
                 } catch (const std::bad_alloc&) {
                     strip.packed.clear();   // reported below as a failed write
                 }
@@ -332,6 +354,8 @@ private:
 
     AtomicFile m_file;
     TiffOptions m_options;
+    std::shared_ptr<const colour::Transform> m_toInk;   // sRGB rows to the press's CMYK
+    int m_channels = 3;
     TIFF* m_tiff = nullptr;
     std::vector<Strip> m_strips;    // reused from band to band
     size_t m_ready = 0;             // the first strips, complete and not yet written

@@ -119,10 +119,7 @@ int run(const QStringList& arguments)
         if (lenticular::fileTypeForPath(out) == lenticular::FileType::Bmp)
             return cli::usage(QStringLiteral("interlace: --cmyk needs a .tif or .jpg OUT (BMP is RGB only)"));
         const QString path = parser.value(QStringLiteral("cmyk"));
-        colour::ProfileError error = colour::ProfileError::None;
-        tiff.press.profile = colour::Profile::fromFile(path, &error);
-        if (error == colour::ProfileError::None)
-            error = colour::checkPressProfile(tiff.press.profile, tiff.press.intent);
+        const colour::ProfileError error = colour::loadPress(path, &tiff.press);
         if (error != colour::ProfileError::None)
             return cli::fail(QStringLiteral("interlace: ") + colour::profileErrorText(error, path));
     }

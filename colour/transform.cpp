@@ -113,4 +113,14 @@ std::shared_ptr<const Transform> Press::fromSrgb(Layout in, Layout out) const
     return Transform::get(Profile::srgb(), in, profile, out, intent, true);
 }
 
+ProfileError loadPress(const QString& path, Press* press)
+{
+    ProfileError error = ProfileError::None;
+    const Profile profile = Profile::fromFile(path, &error);
+    if (error == ProfileError::None)
+        error = checkPressProfile(profile, press->intent);
+    press->profile = error == ProfileError::None ? profile : Profile();
+    return error;
+}
+
 } // namespace colour

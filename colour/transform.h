@@ -49,4 +49,8 @@ struct Press {
     std::shared_ptr<const Transform> fromSrgb(Layout in, Layout out) const;
 };
 
+// Reads a press's profile from a file and checks it (CMYK, convertible
+// from sRGB at press->intent); press->profile stays null on an error.
+ProfileError loadPress(const QString& path, Press* press);
+
 } // namespace colour

@@ -26,9 +26,8 @@ Space spaceOf(cmsHPROFILE h)
     }
 }
 
-QByteArray makeSrgb()
+QByteArray saved(cmsHPROFILE h)
 {
-    cmsHPROFILE h = cmsCreate_sRGBProfile();
     QByteArray bytes;
     cmsUInt32Number size = 0;
     if (h && cmsMD5computeID(h) && cmsSaveProfileToMem(h, nullptr, &size) && size > 0) {
@@ -39,6 +38,19 @@ QByteArray makeSrgb()
     if (h)
         cmsCloseProfile(h);
     return bytes;
+}
+
+// littleCMS stamps a new profile with the time it was made; a fixed date
+// (and so a fixed profile ID) makes the same picture give the same file,
+// whenever and wherever it is written.
+QByteArray makeSrgb()
+{
+    QByteArray bytes = saved(cmsCreate_sRGBProfile());
+    if (bytes.size() < 128)
+        return {};
+    static const char kDate[12] = {0x07, char(0xE8), 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};   // 2024-01-01 00:00:00
+    bytes.replace(24, 12, QByteArray(kDate, 12));
+    return saved(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
 }
 
 } // namespace

@@ -59,26 +59,14 @@ TEST_F(CliColour, CmykPrintIsLittleCmsConversionOfTheRgbPrint)
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
 
-        TIFF* tif = TIFFOpen(QFile::encodeName(out).constData(), "r");
-        ASSERT_TRUE(tif);
-        uint16_t photometric = 0, inkset = 0, samples = 0;
-        uint32_t count = 0, w = 0, h = 0;
-        void* icc = nullptr;
-        TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-        TIFFGetField(tif, TIFFTAG_INKSET, &inkset);
-        TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-        ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_ICCPROFILE, &count, &icc));
-        EXPECT_EQ(QByteArray(static_cast<const char*>(icc), qsizetype(count)), bytesOf(press));
-        EXPECT_EQ(photometric, PHOTOMETRIC_SEPARATED);
-        EXPECT_EQ(inkset, INKSET_CMYK);
-        ASSERT_EQ(samples, 4);
-        ASSERT_EQ(QSize(int(w), int(h)), rgbPrint.image.size());
-        std::vector<uint8_t> ink(size_t(w) * h * 4);
-        for (uint32_t y = 0; y < h; ++y)
-            ASSERT_GE(TIFFReadScanline(tif, ink.data() + size_t(y) * w * 4, y), 0);
-        TIFFClose(tif);
+        const CmykTiff read = readCmykTiff(out);
+        EXPECT_EQ(read.profile, bytesOf(press));
+        EXPECT_EQ(read.photometric, PHOTOMETRIC_SEPARATED);
+        EXPECT_EQ(read.inkset, INKSET_CMYK);
+        ASSERT_EQ(read.samples, 4);
+        ASSERT_EQ(QSize(read.width, read.height), rgbPrint.image.size());
+        const std::vector<uint8_t>& ink = read.ink;
+        const size_t w = size_t(read.width), h = size_t(read.height);
 
         const std::vector<uint8_t> expected
             = lcmsref::convert(lcmsref::srgbProfile(), TYPE_BGRA_8, bytesOf(press), TYPE_CMYK_8,

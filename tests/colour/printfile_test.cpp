@@ -13,46 +13,11 @@
 #include "colour/embedded.h"
 #include "lenticular/rowsink.h"
 #include "tests/colour/lcmsref.h"
+#include "tests/lenticular/tiffread.h"
 
 using namespace lenticular;
 
 namespace {
-
-struct CmykTiff {
-    int width = 0, height = 0;
-    uint16_t photometric = 0, inkset = 0, samples = 0;
-    bool big = false;
-    QByteArray profile;
-    std::vector<uint8_t> ink;   // C, M, Y, K a pixel
-};
-
-CmykTiff readCmykTiff(const QString& path)
-{
-    CmykTiff r;
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
-    if (!tif)
-        return r;
-    uint32_t w = 0, h = 0, count = 0;
-    void* icc = nullptr;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &r.photometric);
-    TIFFGetField(tif, TIFFTAG_INKSET, &r.inkset);
-    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &r.samples);
-    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &count, &icc))
-        r.profile = QByteArray(static_cast<const char*>(icc), qsizetype(count));
-    r.big = TIFFIsBigTIFF(tif);
-    r.width = int(w);
-    r.height = int(h);
-    if (r.samples == 4) {
-        r.ink.resize(size_t(w) * h * 4);
-        for (uint32_t y = 0; y < h; ++y)
-            if (TIFFReadScanline(tif, r.ink.data() + size_t(y) * w * 4, y) < 0)
-                break;
-    }
-    TIFFClose(tif);
-    return r;
-}
 
 struct JpegErrors {
     jpeg_error_mgr base;

@@ -68,6 +68,7 @@ enum Id : int {
     DepthMapFromFile = 33210,
     DepthMapRemove = 33211,
     DepthMapShow = 33212,
+    PrintProof = 33220,
 };
 constexpr int kRecentFiles = 4;
 } // namespace cmd

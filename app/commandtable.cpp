@@ -102,6 +102,7 @@ const MenuEntry kMenu129[] = {
     {cmd::StatusBar, "状态栏(&S)"},
     {kSeparator, nullptr},
     {cmd::ZoomToFit, "适合窗口"},
+    {cmd::PrintProof, "印刷色预览"},
     {kPopup, "红蓝方法"},
     {cmd::AnaglyphGray, "灰度"},
     {cmd::AnaglyphColor, "彩色"},
@@ -197,6 +198,7 @@ const Prompt kPrompts[] = {
     {cmd::DepthMapFromFile, "从灰度图片读取当前图层的深度图\n深度图"},
     {cmd::DepthMapRemove, "移除当前图层的深度图\n移除深度图"},
     {cmd::DepthMapShow, "在视图中把深度图叠在图层上显示\n显示深度图"},
+    {cmd::PrintProof, "按印刷机的 CMYK 配置文件显示印刷出来的颜色\n印刷色预览"},
     {cmd::LocalPatch, "局部修补\n擦补"},
     {cmd::New, "创建新的光栅文件\n新建"},
     {cmd::Open, "打开现有的光栅文件\n打开"},
@@ -293,6 +295,7 @@ QAction* CommandTable::makeAction(int id, const QString& text, QObject* parent)
 {
     auto* action = new QAction(text, parent);
     action->setData(id);
+    action->setCheckable(id == cmd::PrintProof);   // the view says whether it is on
     action->setStatusTip(statusPrompt(id));
     const QString tip = toolTip(id);
     if (!tip.isEmpty())

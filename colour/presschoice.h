@@ -21,6 +21,10 @@ struct PressChoice {
     bool press(Press* out, QString* message) const;
 };
 
+// The file dialog that picks a press's profile.
+inline const char* const kProfileCaption = "选择印刷机的 CMYK 颜色配置文件";
+inline const char* const kProfileFilter = "ICC 颜色配置文件(*.icc;*.icm)|*.icc;*.icm|所有文件(*.*)|*.*|";
+
 // The intents as the program names them, in Intent order.
 QString intentLabel(Intent intent);
 

@@ -153,8 +153,8 @@ void LenticularOptions::pressChanged()
 void LenticularOptions::chooseProfile()
 {
     FileDialogSpec spec;
-    spec.caption = QStringLiteral("选择印刷机的 CMYK 颜色配置文件");
-    spec.filter = QStringLiteral("ICC 颜色配置文件(*.icc;*.icm)|*.icc;*.icm|所有文件(*.*)|*.*|");
+    spec.caption = QString::fromUtf8(colour::kProfileCaption);
+    spec.filter = QString::fromUtf8(colour::kProfileFilter);
     spec.initialName = m_press.profilePath;
     const QStringList paths = prompter().openFiles(this, spec);
     if (paths.isEmpty())

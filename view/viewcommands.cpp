@@ -12,6 +12,7 @@
 #include "print/printcommands.h"
 #include "tools/toolcommands.h"
 #include "view/depthmapcommands.h"
+#include "view/proofcommand.h"
 #include "view/importservice.h"
 #include "view/layeredit.h"
 #include "view/aligncommand.h"
@@ -73,6 +74,7 @@ bool CVemoView::OnCommand(int id)
     case cmd::DepthMapFromFile: depthmapcommands::fromFile(*this); return true;
     case cmd::DepthMapRemove: depthmapcommands::remove(*this); return true;
     case cmd::DepthMapShow: depthmapcommands::toggleShow(*this); return true;
+    case cmd::PrintProof: proofcommand::toggle(*this); return true;
     default: return false;
     }
 }

@@ -26,6 +26,10 @@ cmsUInt32Number formatOf(Layout layout)
         return TYPE_CMYK_8_REV;
     case Layout::Grey8OfArgb32:
         return COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(1) | EXTRA_SH(3);
+    case Layout::Rgb16:
+        return TYPE_RGB_16;
+    case Layout::Cmyk16:
+        return TYPE_CMYK_16;
     }
     return TYPE_BGRA_8;
 }

@@ -17,6 +17,8 @@ enum class Layout {
     Cmyk8,          // C, M, Y, K; 0 is no ink (TIFF's separated pixels)
     InvertedCmyk8,  // C, M, Y, K; 255 is no ink (Adobe's CMYK JPEG)
     Grey8OfArgb32,  // the blue byte of B, G, R, A as the grey (a grey photo decoded as ARGB32)
+    Rgb16,          // R, G, B in 16 bits each
+    Cmyk16,         // C, M, Y, K in 16 bits each
 };
 
 class Transform {

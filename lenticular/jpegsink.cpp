@@ -7,6 +7,7 @@
 
 #include <jpeglib.h>
 
+#include "colour/inktable.h"
 #include "lenticular/rowsink.h"
 #include "model/atomicfile.h"
 
@@ -98,11 +99,15 @@ public:
         if (width > kMaxSide || height > kMaxSide)
             return fail(QString::fromUtf8(kTooLargeForJpeg));
         if (m_press.isCmyk()) {
-            m_toInk = m_press.fromSrgb(colour::Layout::Argb32, colour::Layout::InvertedCmyk8);
-            if (!m_toInk)
+            if (double(width) * height >= colour::InkTable::kWorthFrom)
+                m_inks = colour::InkTable::get(m_press);
+            if (!m_inks)
+                m_toInk = m_press.fromSrgb(colour::Layout::Argb32, colour::Layout::InvertedCmyk8);
+            if (!m_inks && !m_toInk)
                 return fail(QString::fromUtf8(kPressProfileFailed));
         }
-        const int channels = m_toInk ? 4 : 3;
+        const bool cmyk = m_inks || m_toInk;
+        const int channels = cmyk ? 4 : 3;
         if (!m_file.open(QIODevice::WriteOnly))
             return failedFile();
         try {
@@ -119,10 +124,10 @@ public:
         m_info.image_width = JDIMENSION(width);
         m_info.image_height = JDIMENSION(height);
         m_info.input_components = channels;
-        m_info.in_color_space = m_toInk ? JCS_CMYK : JCS_RGB;
+        m_info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
         jpeg_set_defaults(&m_info);
         // CMYK stays CMYK in the file (with Adobe's marker), not YCCK.
-        if (m_toInk)
+        if (cmyk)
             jpeg_set_colorspace(&m_info, JCS_CMYK);
         jpeg_set_quality(&m_info, kQuality, TRUE);
         for (int c = 0; c < m_info.num_components; ++c) {
@@ -138,7 +143,7 @@ public:
         m_info.X_density = UINT16(std::clamp(density, 1L, 65535L));
         m_info.Y_density = m_info.X_density;
         jpeg_start_compress(&m_info, TRUE);
-        const QByteArray& profile = m_toInk ? m_press.profile.bytes() : colour::Profile::srgb().bytes();
+        const QByteArray& profile = cmyk ? m_press.profile.bytes() : colour::Profile::srgb().bytes();
         jpeg_write_icc_profile(&m_info, reinterpret_cast<const JOCTET*>(profile.constData()), unsigned(profile.size()));
         m_height = height;
         return !m_dest.failed || failedFile();
@@ -154,7 +159,9 @@ public:
         for (int i = 0; i < count; ++i) {
             const QRgb* in = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + i * stride);
             JSAMPLE* out = m_row.data();
-            if (m_toInk) {
+            if (m_inks) {
+                m_inks->fromArgb32(in, out, width, true);
+            } else if (m_toInk) {
                 m_toInk->apply(in, out, width);
             } else {
                 for (int x = 0; x < width; ++x, out += 3) {
@@ -197,7 +204,9 @@ private:
 
     AtomicFile m_file;
     colour::Press m_press;
-    std::shared_ptr<const colour::Transform> m_toInk;   // a press's CMYK; none for sRGB
+    // A press's CMYK (by table for large pictures); neither for sRGB.
+    std::shared_ptr<const colour::InkTable> m_inks;
+    std::shared_ptr<const colour::Transform> m_toInk;
     jpeg_compress_struct m_info{};
     ErrorManager m_errors{};
     Destination m_dest{};

@@ -11,6 +11,7 @@
 
 #include <tiffio.h>
 
+#include "colour/inktable.h"
 #include "lenticular/rowsink.h"
 #include "model/atomicfile.h"
 
@@ -188,8 +189,11 @@ public:
         m_height = height;
         const colour::Press& press = m_options.press;
         if (press.isCmyk()) {
-            m_toInk = press.fromSrgb(colour::Layout::Rgb8, colour::Layout::Cmyk8);
-            if (!m_toInk)
+            if (double(width) * height >= colour::InkTable::kWorthFrom)
+                m_inks = colour::InkTable::get(press);
+            if (!m_inks)
+                m_toInk = press.fromSrgb(colour::Layout::Argb32, colour::Layout::Cmyk8);
+            if (!m_inks && !m_toInk)
                 return fail(QString::fromUtf8(kPressProfileFailed));
             m_channels = 4;
         }
@@ -233,20 +237,26 @@ public:
     {
         if (!m_tiff || m_row + count > m_height)
             return fail(QString::fromUtf8(kWriteFailed));
-        const size_t rowBytes = size_t(m_width) * 3;
+        const size_t rowBytes = size_t(m_width) * size_t(m_channels);
         for (int i = 0; i < count; ++i) {
             if (m_inStrip == 0) {
                 if (m_ready == m_strips.size())
                     m_strips.emplace_back();
-                m_strips[m_ready].rgb.resize(rowBytes * size_t(m_rowsPerStrip));
+                m_strips[m_ready].pixels.resize(rowBytes * size_t(m_rowsPerStrip));
             }
             Strip& strip = m_strips[m_ready];
             const QRgb* in = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + i * stride);
-            uint8_t* out = strip.rgb.data() + size_t(m_inStrip) * rowBytes;
-            for (int x = 0; x < m_width; ++x, out += 3) {
-                out[0] = uint8_t(in[x] >> 16);
-                out[1] = uint8_t(in[x] >> 8);
-                out[2] = uint8_t(in[x]);
+            uint8_t* out = strip.pixels.data() + size_t(m_inStrip) * rowBytes;
+            if (m_inks) {
+                m_inks->fromArgb32(in, out, m_width, false);
+            } else if (m_toInk) {
+                m_toInk->apply(in, out, m_width);
+            } else {
+                for (int x = 0; x < m_width; ++x, out += 3) {
+                    out[0] = uint8_t(in[x] >> 16);
+                    out[1] = uint8_t(in[x] >> 8);
+                    out[2] = uint8_t(in[x]);
+                }
             }
             ++m_row;
             if (++m_inStrip == m_rowsPerStrip || m_row == m_height) {
@@ -272,7 +282,7 @@ public:
 
 private:
     struct Strip {
-        std::vector<uint8_t> rgb;
+        std::vector<uint8_t> pixels;   // R, G, B or C, M, Y, K
         int rows = 0;
         std::vector<uint8_t> packed;
     };
@@ -284,18 +294,11 @@ private:
             return true;
         std::atomic<size_t> next{0};
         auto work = [&] {
-            std::vector<uint8_t> ink;
             for (size_t i; (i = next.fetch_add(1)) < m_ready;) {
                 Strip& strip = m_strips[i];
                 try {
-                    const uint8_t* pixels = strip.rgb.data();
-                    if (m_toInk) {
-                        const size_t count = size_t(m_width) * size_t(strip.rows);
-                        ink.resize(count * 4);
-                        m_toInk->apply(pixels, ink.data(), int(count));
-                        pixels = ink.data();
-                    }
-                    strip.packed = compressStrip(pixels, m_width, strip.rows, m_channels, m_options.compression);
+                    strip.packed = compressStrip(strip.pixels.data(), m_width, strip.rows, m_channels,
+                                                 m_options.compression);
                 } catch (const std::bad_alloc&) {
                     strip.packed.clear();   // reported below as a failed write
                 }
@@ -354,7 +357,9 @@ private:
 
     AtomicFile m_file;
     TiffOptions m_options;
-    std::shared_ptr<const colour::Transform> m_toInk;   // sRGB rows to the press's CMYK
+    // sRGB rows to the press's CMYK: by table for large pictures, else by transform.
+    std::shared_ptr<const colour::InkTable> m_inks;
+    std::shared_ptr<const colour::Transform> m_toInk;
     int m_channels = 3;
     TIFF* m_tiff = nullptr;
     std::vector<Strip> m_strips;    // reused from band to band

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "colour/inktable.h"
 #include "colour/transform.h"
 #include "tests/colour/lcmsref.h"
 
@@ -95,6 +96,24 @@ TEST(Transforms, SharedByThreadsGiveLittleCmsOwnValues)
         t.join();
     const lcmsref::Difference d = lcmsref::difference(made.data(), expected.data(), made.size());
     EXPECT_EQ(d.max, 0);
+
+    // Posters convert by a table of every colour, interpolated between
+    // littleCMS's inks on a grid as littleCMS interpolates: within a level,
+    // as they are and inverted for Adobe's CMYK JPEG.
+    const auto table = InkTable::get(press);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table, InkTable::get(press)) << "kept for the next print";
+    const int n = picture.width() * picture.height();
+    std::vector<uint8_t> looked(size_t(n) * 4);
+    table->fromArgb32(reinterpret_cast<const QRgb*>(picture.constBits()), looked.data(), n, false);
+    const lcmsref::Difference byTable = lcmsref::difference(looked.data(), expected.data(), expected.size());
+    EXPECT_LE(byTable.mean, 0.5);
+    EXPECT_LE(byTable.p99, 1);
+    EXPECT_LE(byTable.max, 2);
+    std::vector<uint8_t> inverted(looked.size());
+    table->fromArgb32(reinterpret_cast<const QRgb*>(picture.constBits()), inverted.data(), n, true);
+    for (size_t i = 0; i < looked.size(); ++i)
+        ASSERT_EQ(inverted[i], 255 - looked[i]);
 }
 
 } // namespace

@@ -121,4 +121,20 @@ std::shared_ptr<const InkTable> InkTable::get(const Press& press)
     return table;
 }
 
+bool PressInks::open(const Press& press, double pixels, bool inverted)
+{
+    m_inverted = inverted;
+    m_table = pixels >= InkTable::kWorthFrom ? InkTable::get(press) : nullptr;
+    m_transform = m_table ? nullptr : press.fromSrgb(Layout::Argb32, inverted ? Layout::InvertedCmyk8 : Layout::Cmyk8);
+    return isOpen();
+}
+
+void PressInks::convert(const QRgb* argb, uint8_t* cmyk, int pixels) const
+{
+    if (m_table)
+        m_table->fromArgb32(argb, cmyk, pixels, m_inverted);
+    else if (m_transform)
+        m_transform->apply(argb, cmyk, pixels);
+}
+
 } // namespace colour

@@ -40,4 +40,20 @@ private:
     std::vector<uint32_t> m_ink;   // C, M, Y, K in memory order, by 0xRRGGBB
 };
 
+// What a file writer converts its rows with for a press: the table for
+// large pictures, the press's transform for small ones.
+class PressInks {
+public:
+    // False when the profile cannot convert. inverted: 255 is no ink.
+    bool open(const Press& press, double pixels, bool inverted);
+    bool isOpen() const { return m_table || m_transform; }
+    // 0xAARRGGBB pixels to C, M, Y, K bytes.
+    void convert(const QRgb* argb, uint8_t* cmyk, int pixels) const;
+
+private:
+    std::shared_ptr<const InkTable> m_table;
+    std::shared_ptr<const Transform> m_transform;
+    bool m_inverted = false;
+};
+
 } // namespace colour

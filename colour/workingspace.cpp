@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "colour/cmykjpeg.h"
 #include "colour/embedded.h"
 #include "colour/transform.h"
 #include "model/parallel.h"
@@ -54,6 +55,16 @@ QString toWorkingSpace(QImage& image, const QString& path)
     const Profile profile = Profile::fromBytes(embedded.bytes);
     if (profile.isNull())
         return notice;
+    if (profile.space() == Space::Cmyk) {
+        QImage converted = decodeCmykJpeg(path, profile);
+        if (converted.isNull() || converted.size() != image.size())
+            return notice;
+        converted.setDotsPerMeterX(image.dotsPerMeterX());
+        converted.setDotsPerMeterY(image.dotsPerMeterY());
+        image = converted;
+        tagSrgb(image);
+        return {};
+    }
     Layout layout;
     if (profile.space() == Space::Rgb)
         layout = Layout::Argb32;

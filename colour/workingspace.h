@@ -2,7 +2,8 @@
 // Photographs come into the working space, sRGB, on import: the profile the
 // file embeds is converted from (relative colorimetric with black point
 // compensation, so a wide-gamut photo keeps its hues and its blacks); a file
-// without one is taken as sRGB.
+// without one is taken as sRGB. A CMYK JPEG is decoded again as inks for
+// its CMYK profile.
 
 #include <QImage>
 #include <QString>

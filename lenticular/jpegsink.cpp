@@ -98,15 +98,10 @@ public:
             return fail(QString::fromUtf8(kWriteFailed));
         if (width > kMaxSide || height > kMaxSide)
             return fail(QString::fromUtf8(kTooLargeForJpeg));
-        if (m_press.isCmyk()) {
-            if (double(width) * height >= colour::InkTable::kWorthFrom)
-                m_inks = colour::InkTable::get(m_press);
-            if (!m_inks)
-                m_toInk = m_press.fromSrgb(colour::Layout::Argb32, colour::Layout::InvertedCmyk8);
-            if (!m_inks && !m_toInk)
-                return fail(QString::fromUtf8(kPressProfileFailed));
-        }
-        const bool cmyk = m_inks || m_toInk;
+        // Adobe's CMYK JPEG, which every reader expects, stores inverted inks.
+        if (m_press.isCmyk() && !m_inks.open(m_press, double(width) * height, true))
+            return fail(QString::fromUtf8(kPressProfileFailed));
+        const bool cmyk = m_inks.isOpen();
         const int channels = cmyk ? 4 : 3;
         if (!m_file.open(QIODevice::WriteOnly))
             return failedFile();
@@ -159,10 +154,8 @@ public:
         for (int i = 0; i < count; ++i) {
             const QRgb* in = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + i * stride);
             JSAMPLE* out = m_row.data();
-            if (m_inks) {
-                m_inks->fromArgb32(in, out, width, true);
-            } else if (m_toInk) {
-                m_toInk->apply(in, out, width);
+            if (m_inks.isOpen()) {
+                m_inks.convert(in, out, width);
             } else {
                 for (int x = 0; x < width; ++x, out += 3) {
                     out[0] = JSAMPLE(in[x] >> 16);
@@ -204,9 +197,7 @@ private:
 
     AtomicFile m_file;
     colour::Press m_press;
-    // A press's CMYK (by table for large pictures); neither for sRGB.
-    std::shared_ptr<const colour::InkTable> m_inks;
-    std::shared_ptr<const colour::Transform> m_toInk;
+    colour::PressInks m_inks;   // a press's CMYK; not open for sRGB
     jpeg_compress_struct m_info{};
     ErrorManager m_errors{};
     Destination m_dest{};

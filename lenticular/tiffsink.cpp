@@ -189,11 +189,7 @@ public:
         m_height = height;
         const colour::Press& press = m_options.press;
         if (press.isCmyk()) {
-            if (double(width) * height >= colour::InkTable::kWorthFrom)
-                m_inks = colour::InkTable::get(press);
-            if (!m_inks)
-                m_toInk = press.fromSrgb(colour::Layout::Argb32, colour::Layout::Cmyk8);
-            if (!m_inks && !m_toInk)
+            if (!m_inks.open(press, double(width) * height, false))
                 return fail(QString::fromUtf8(kPressProfileFailed));
             m_channels = 4;
         }
@@ -247,10 +243,8 @@ public:
             Strip& strip = m_strips[m_ready];
             const QRgb* in = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + i * stride);
             uint8_t* out = strip.pixels.data() + size_t(m_inStrip) * rowBytes;
-            if (m_inks) {
-                m_inks->fromArgb32(in, out, m_width, false);
-            } else if (m_toInk) {
-                m_toInk->apply(in, out, m_width);
+            if (m_inks.isOpen()) {
+                m_inks.convert(in, out, m_width);
             } else {
                 for (int x = 0; x < m_width; ++x, out += 3) {
                     out[0] = uint8_t(in[x] >> 16);
@@ -357,9 +351,7 @@ private:
 
     AtomicFile m_file;
     TiffOptions m_options;
-    // sRGB rows to the press's CMYK: by table for large pictures, else by transform.
-    std::shared_ptr<const colour::InkTable> m_inks;
-    std::shared_ptr<const colour::Transform> m_toInk;
+    colour::PressInks m_inks;   // a press's CMYK; not open for sRGB
     int m_channels = 3;
     TIFF* m_tiff = nullptr;
     std::vector<Strip> m_strips;    // reused from band to band

@@ -71,25 +71,16 @@ TEST_F(CliColour, CmykPrintIsLittleCmsConversionOfTheRgbPrint)
         const std::vector<uint8_t> expected
             = lcmsref::convert(lcmsref::srgbProfile(), TYPE_BGRA_8, bytesOf(press), TYPE_CMYK_8,
                                rgbPrint.image.constBits(), size_t(w) * h, c.lcmsIntent, true);
-        ASSERT_EQ(expected.size(), ink.size());
-        const lcmsref::Difference d = lcmsref::difference(ink.data(), expected.data(), ink.size());
-        EXPECT_LE(d.mean, 1.5);
-        EXPECT_LE(d.p99, 4);
+        lcmsref::expectInksNear(ink, expected, 1.5, 4);
     }
 }
 
 TEST_F(CliColour, BadProfilesAreRefusedAndNothingIsWritten)
 {
     const QString out = dir.filePath("print.tif");
-    QFile old(out);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("yesterday's print");
-    old.close();
+    ASSERT_TRUE(lcmsref::writeBytes(out, "yesterday's print"));
     const QString text = dir.filePath("notes.icc");
-    QFile notes(text);
-    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
-    notes.write("these are not colours");
-    notes.close();
+    ASSERT_TRUE(lcmsref::writeBytes(text, "these are not colours"));
     const QString rgbProfile = lcmsref::ghostscriptProfilePath("srgb.icc");
     const QStringList print{"interlace", demo, "--dpi", "100", "--yes"};
     const struct {

@@ -7,10 +7,13 @@
 
 #include <zlib.h>
 
+#include "colour/transform.h"
+#include "lenticular/rowsink.h"
 #include "model/imageimport.h"
 #include "model/imaging.h"
 #include "model/layer.h"
 #include "model/vemodoc.h"
+#include "tests/colour/jpegread.h"
 #include "tests/colour/lcmsref.h"
 
 namespace {
@@ -105,10 +108,7 @@ TEST(ImportColour, EmbeddedProfilesAreConvertedToSrgbAndDamagedOnesSaid)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QString::fromLatin1(c.name));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.bytes);
-        f.close();
+        ASSERT_TRUE(lcmsref::writeBytes(path, c.bytes));
         const QImage decoded = img::decodeFile(path);
         ASSERT_FALSE(decoded.isNull());
         const Imported imported = importInto(path);
@@ -133,6 +133,38 @@ TEST(ImportColour, EmbeddedProfilesAreConvertedToSrgbAndDamagedOnesSaid)
         // The conversion matters: a wide-gamut photo taken as sRGB is far off.
         EXPECT_GT(lcmsref::colourDifference(decoded, reference).mean, 3);
     }
+}
+
+// A print shop's CMYK JPEG comes in through its CMYK profile, not through
+// the formula Qt's reader turns inks into RGB with.
+TEST(ImportColour, CmykJpegComesInThroughItsProfile)
+{
+    const QByteArray cmyk = lcmsref::ghostscriptProfile("default_cmyk.icc");
+    if (cmyk.isEmpty())
+        GTEST_SKIP() << "ghostscript's ICC profiles are not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("press.jpg");
+    const QImage source = lcmsref::colourfulPicture(240, 120);
+    auto sink = lenticular::openJpeg(path, colour::Press{colour::Profile::fromBytes(cmyk), colour::Intent::Perceptual});
+    ASSERT_TRUE(sink->begin(source.width(), source.height(), 300)
+                && sink->write(reinterpret_cast<const QRgb*>(source.constBits()), source.bytesPerLine(), source.height())
+                && sink->finish());
+    bool adobe = false;
+    const std::vector<uint8_t> inks = readCmykJpeg(path, &adobe);
+    ASSERT_TRUE(adobe);
+    const std::vector<uint8_t> expected
+        = lcmsref::convert(cmyk, TYPE_CMYK_8_REV, lcmsref::srgbProfile(), TYPE_BGRA_8, inks.data(),
+                           size_t(source.width()) * size_t(source.height()), INTENT_RELATIVE_COLORIMETRIC, true);
+    ASSERT_FALSE(expected.empty());
+    QImage reference(expected.data(), source.width(), source.height(), QImage::Format_RGB32);
+
+    const Imported imported = importInto(path);
+    EXPECT_TRUE(imported.messages.isEmpty()) << imported.messages.join('|').toStdString();
+    ASSERT_EQ(imported.picture.size(), source.size());
+    EXPECT_LE(lcmsref::colourDifference(imported.picture, reference).max, 1);
+    EXPECT_EQ(imported.picture.pixel(0, 0) >> 24, 0xFFu) << "opaque";
+    EXPECT_GT(lcmsref::colourDifference(img::decodeFile(path), reference).mean, 3) << "the formula is far off";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <lcms2.h>
 
 namespace lcmsref {
@@ -79,6 +80,12 @@ inline std::vector<uint8_t> convert(const QByteArray& from, cmsUInt32Number inFo
     return t ? out : std::vector<uint8_t>();
 }
 
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 // How far two runs of 8-bit samples are apart: mean and 99th percentile of
 // the absolute differences.
 struct Difference {
@@ -110,6 +117,16 @@ inline Difference difference(const uint8_t* a, const uint8_t* b, size_t n)
         }
     }
     return r;
+}
+
+// Inks held to littleCMS's: the same count, and within the given mean and
+// 99th percentile of level differences.
+inline void expectInksNear(const std::vector<uint8_t>& ink, const std::vector<uint8_t>& expected, double mean, int p99)
+{
+    ASSERT_EQ(ink.size(), expected.size());
+    const Difference d = difference(ink.data(), expected.data(), ink.size());
+    EXPECT_LE(d.mean, mean);
+    EXPECT_LE(d.p99, p99);
 }
 
 // The B, G, R bytes of ARGB32 pictures of one size compared.

@@ -4,59 +4,17 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csetjmp>
-#include <cstdio>
-
-#include <jpeglib.h>
 #include <tiffio.h>
 
 #include "colour/embedded.h"
 #include "lenticular/rowsink.h"
+#include "tests/colour/jpegread.h"
 #include "tests/colour/lcmsref.h"
 #include "tests/lenticular/tiffread.h"
 
 using namespace lenticular;
 
 namespace {
-
-struct JpegErrors {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-};
-
-// A CMYK JPEG's samples as stored (Adobe's: 255 is no ink); empty when it is not CMYK.
-std::vector<uint8_t> readCmykJpeg(const QString& path, bool* adobe)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = f.readAll();
-    jpeg_decompress_struct info{};
-    JpegErrors errors{};
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegErrors*>(c->err)->jump, 1); };
-    std::vector<uint8_t> out;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return {};
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), (unsigned long)bytes.size());
-    jpeg_read_header(&info, TRUE);
-    if (info.jpeg_color_space == JCS_CMYK) {
-        *adobe = info.saw_Adobe_marker;
-        info.out_color_space = JCS_CMYK;
-        jpeg_start_decompress(&info);
-        out.resize(size_t(info.output_width) * info.output_height * 4);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = out.data() + size_t(info.output_scanline) * info.output_width * 4;
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-    }
-    jpeg_destroy_decompress(&info);
-    return out;
-}
 
 class PrintFile : public ::testing::Test {
 protected:
@@ -121,11 +79,7 @@ TEST_F(PrintFile, CmykTiffHoldsLittleCmsConversionAndTheProfileBytes)
         EXPECT_EQ(read.inkset, INKSET_CMYK);
         EXPECT_EQ(read.samples, 4);
         EXPECT_TRUE(read.profile == cmyk) << "the press's profile, byte for byte";
-        const std::vector<uint8_t> expected = reference(c.lcmsIntent, TYPE_CMYK_8);
-        ASSERT_EQ(read.ink.size(), expected.size());
-        const lcmsref::Difference d = lcmsref::difference(read.ink.data(), expected.data(), expected.size());
-        EXPECT_LE(d.mean, 1.5);
-        EXPECT_LE(d.p99, 4);
+        lcmsref::expectInksNear(read.ink, reference(c.lcmsIntent, TYPE_CMYK_8), 1.5, 4);
     }
 }
 
@@ -138,22 +92,15 @@ TEST_F(PrintFile, CmykJpegIsAdobeCmykWithTheProfile)
     EXPECT_TRUE(colour::embeddedProfile(path).bytes == cmyk);
     bool adobe = false;
     const std::vector<uint8_t> ink = readCmykJpeg(path, &adobe);
-    const std::vector<uint8_t> expected = reference(INTENT_PERCEPTUAL, TYPE_CMYK_8_REV);
-    ASSERT_EQ(ink.size(), expected.size());
     EXPECT_TRUE(adobe);
     // Quality 100 without subsampling: a level or so of JPEG's own rounding.
-    const lcmsref::Difference d = lcmsref::difference(ink.data(), expected.data(), expected.size());
-    EXPECT_LE(d.mean, 1.5);
-    EXPECT_LE(d.p99, 6);
+    lcmsref::expectInksNear(ink, reference(INTENT_PERCEPTUAL, TYPE_CMYK_8_REV), 1.5, 6);
 }
 
 TEST_F(PrintFile, PressProfileThatCannotConvertLeavesTheOldFile)
 {
     const QString path = dir.filePath("old.tif");
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("the print of yesterday");
-    old.close();
+    ASSERT_TRUE(lcmsref::writeBytes(path, "the print of yesterday"));
     TiffOptions options;
     // Opens (header and tag table are whole) but its tables are cut off.
     options.press = {colour::Profile::fromBytes(cmyk.left(cmyk.size() / 2)), colour::Intent::Perceptual};

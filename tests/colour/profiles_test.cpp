@@ -38,10 +38,7 @@ TEST(PressProfiles, AreCheckedBeforeUseAndKeptByteForByte)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QString::fromLatin1(c.name));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.bytes);
-        f.close();
+        ASSERT_TRUE(lcmsref::writeBytes(path, c.bytes));
         for (Intent intent : {Intent::Perceptual, Intent::Relative, Intent::Saturation, Intent::Absolute}) {
             Press press;
             press.intent = intent;

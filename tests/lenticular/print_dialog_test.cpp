@@ -365,10 +365,7 @@ TEST_F(PrintDialogTest, CmykFilesForAChosenPressAndTheChoiceIsRemembered)
     const std::vector<uint8_t> expected
         = lcmsref::convert(lcmsref::srgbProfile(), TYPE_BGRA_8, profileBytes, TYPE_CMYK_8, rgb.image.constBits(),
                            size_t(cmyk.width) * size_t(cmyk.height), INTENT_RELATIVE_COLORIMETRIC, true);
-    ASSERT_EQ(expected.size(), cmyk.ink.size());
-    const lcmsref::Difference diff = lcmsref::difference(cmyk.ink.data(), expected.data(), expected.size());
-    EXPECT_LE(diff.mean, 1.5);
-    EXPECT_LE(diff.p99, 4);
+    lcmsref::expectInksNear(cmyk.ink, expected, 1.5, 4);
 }
 
 } // namespace

@@ -62,7 +62,6 @@ QString toWorkingSpace(QImage& image, const QString& path)
         converted.setDotsPerMeterX(image.dotsPerMeterX());
         converted.setDotsPerMeterY(image.dotsPerMeterY());
         image = converted;
-        tagSrgb(image);
         return {};
     }
     Layout layout;
@@ -83,7 +82,6 @@ QString toWorkingSpace(QImage& image, const QString& path)
         for (int y = i * kRowsPerPiece; y < std::min(height, (i + 1) * kRowsPerPiece); ++y)
             transform->apply(bits + y * stride, bits + y * stride, width);
     });
-    tagSrgb(image);
     return {};
 }
 

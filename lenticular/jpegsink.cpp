@@ -154,15 +154,10 @@ public:
         for (int i = 0; i < count; ++i) {
             const QRgb* in = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + i * stride);
             JSAMPLE* out = m_row.data();
-            if (m_inks.isOpen()) {
+            if (m_inks.isOpen())
                 m_inks.convert(in, out, width);
-            } else {
-                for (int x = 0; x < width; ++x, out += 3) {
-                    out[0] = JSAMPLE(in[x] >> 16);
-                    out[1] = JSAMPLE(in[x] >> 8);
-                    out[2] = JSAMPLE(in[x]);
-                }
-            }
+            else
+                packRgb(in, out, width);
             JSAMPROW row = m_row.data();
             jpeg_write_scanlines(&m_info, &row, 1);
         }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 #include "colour/transform.h"
@@ -61,6 +62,9 @@ public:
     bool write(const QRgb*, qsizetype, int) override { return true; }
     bool finish() override { return true; }
 };
+
+// count opaque pixels as R, G, B bytes, as the RGB files store them.
+void packRgb(const QRgb* pixels, uint8_t* rgb, int count);
 
 enum class FileType { None, Tiff, Bmp, Jpeg };
 // By the path's lower-cased ending: .tif/.tiff, .bmp, .jpg/.jpeg.

@@ -243,15 +243,10 @@ public:
             Strip& strip = m_strips[m_ready];
             const QRgb* in = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + i * stride);
             uint8_t* out = strip.pixels.data() + size_t(m_inStrip) * rowBytes;
-            if (m_inks.isOpen()) {
+            if (m_inks.isOpen())
                 m_inks.convert(in, out, m_width);
-            } else {
-                for (int x = 0; x < m_width; ++x, out += 3) {
-                    out[0] = uint8_t(in[x] >> 16);
-                    out[1] = uint8_t(in[x] >> 8);
-                    out[2] = uint8_t(in[x]);
-                }
-            }
+            else
+                packRgb(in, out, m_width);
             ++m_row;
             if (++m_inStrip == m_rowsPerStrip || m_row == m_height) {
                 strip.rows = m_inStrip;

@@ -1,6 +1,7 @@
 #include "model/imaging.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFontDatabase>
 #include <QImageReader>
@@ -74,6 +75,10 @@ QImage decode(QImageReader& reader, bool* outOfMemory)
         image = image.convertToFormat(QImage::Format_ARGB32);
     if (image.isNull() && outOfMemory)
         *outOfMemory = true;
+    // Pictures in memory are all sRGB and carry no colour space of their
+    // own: a file's profile is converted from on import, and writers say
+    // sRGB. A tag left on would only make equal pictures compare unequal.
+    image.setColorSpace(QColorSpace());
     return image;
 }
 } // namespace

@@ -118,6 +118,7 @@ const MenuEntry kMenu129[] = {
     {cmd::ZoomOut, "缩小(&O)\tCtrl+-"},
     {cmd::ZoomActual, "实际大小(&A)\tCtrl+0"},
     {cmd::ZoomToFit, "适合窗口"},
+    {cmd::PrintProof, "印刷色预览"},
     {kPopup, "红蓝方法"},
     {cmd::AnaglyphGray, "灰度"},
     {cmd::AnaglyphColor, "彩色"},
@@ -223,6 +224,7 @@ const Prompt kPrompts[] = {
     {cmd::DepthMapRadialRamp, "给当前图层一张中间近四周远的径向渐变深度图\n径向渐变深度图"},
     {cmd::DepthMapRemove, "移除当前图层的深度图\n移除深度图"},
     {cmd::DepthMapShow, "在视图中把深度图叠在图层上显示\n显示深度图"},
+    {cmd::PrintProof, "按印刷机的 CMYK 配置文件显示印刷出来的颜色\n印刷色预览"},
     {cmd::FitDepthToLens, "按比例缩放所有深度，使视差最大的图层每帧移动一条光栅\n适应光栅深度"},
     {cmd::LocalPatch, "局部修补\n擦补"},
     {cmd::New, "创建新的光栅文件\n新建"},
@@ -323,6 +325,7 @@ QAction* CommandTable::makeAction(int id, const QString& text, QObject* parent)
 {
     auto* action = new QAction(text, parent);
     action->setData(id);
+    action->setCheckable(id == cmd::PrintProof);   // the view says whether it is on
     action->setStatusTip(statusPrompt(id));
     const QString tip = toolTip(id);
     if (!tip.isEmpty())

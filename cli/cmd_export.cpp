@@ -16,7 +16,9 @@ int run(const QStringList& arguments)
                                       "                  or with --layer the layer's stored picture.\n"
                                       "  --anaglyph:     the red-cyan anaglyph at 150 dpi, always JPEG quality 100;\n"
                                       "                  --method gray (default), color, half-color or dubois.\n"
-                                      "  --pair:         left and right view side by side at 300 dpi, always JPEG quality 100."));
+                                      "  --pair:         left and right view side by side at 300 dpi, always JPEG quality 100.\n"
+                                      "  --proof:        with --left/--right, the picture as a press prints it through its\n"
+                                      "                  CMYK profile (sRGB to CMYK and back), to see colours it cannot print."));
     parser.addPositionalArgument(QStringLiteral("PROJECT"), QStringLiteral("project file (.vmx)"));
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("picture file to write"));
     parser.addOption({QStringLiteral("left"), QStringLiteral("the left view or left picture")});
@@ -28,6 +30,11 @@ int run(const QStringList& arguments)
     parser.addOption({QStringLiteral("method"), QStringLiteral("with --anaglyph: gray, color, half-color or dubois"),
                       QStringLiteral("METHOD")});
     parser.addOption({QStringLiteral("dpi"), QStringLiteral("resolution of a whole view (default 300)"), QStringLiteral("DPI")});
+    parser.addOption({QStringLiteral("proof"), QStringLiteral("with --left/--right: soft proof through this CMYK profile"),
+                      QStringLiteral("PROFILE")});
+    parser.addOption({QStringLiteral("intent"),
+                      QStringLiteral("with --proof: perceptual (default), relative, saturation or absolute"),
+                      QStringLiteral("INTENT")});
     int code = 0;
     if (!parser.parse(arguments, &code, 2, 2))
         return code;
@@ -59,6 +66,22 @@ int run(const QStringList& arguments)
             return cli::usage(QStringLiteral("export: --dpi takes a positive number and goes with a whole --left/--right view"));
     }
 
+    colour::Press press;
+    if (parser.isSet(QStringLiteral("intent"))
+        && (!parser.isSet(QStringLiteral("proof"))
+            || !colour::intentFromName(parser.value(QStringLiteral("intent")), &press.intent)))
+        return cli::usage(QStringLiteral("export: --intent is perceptual, relative, saturation or absolute, with --proof"));
+    if (parser.isSet(QStringLiteral("proof")) && !sideView)
+        return cli::usage(QStringLiteral("export: --proof goes with --left or --right"));
+    if (parser.isSet(QStringLiteral("proof"))) {
+        const QString profilePath = parser.value(QStringLiteral("proof"));
+        const colour::ProfileError error = colour::loadPress(profilePath, &press);
+        if (error != colour::ProfileError::None)
+            return cli::fail(QStringLiteral("export: ") + colour::profileErrorText(error, profilePath));
+    }
+    const colour::Proof proof(press);
+    const colour::Proof* proofing = press.isCmyk() ? &proof : nullptr;
+
     const QString projectPath = parser.positionalArguments().at(0);
     const QString out = parser.positionalArguments().at(1);
     if (sideView && mimeTypeForPath(out).isEmpty())
@@ -76,9 +99,9 @@ int run(const QStringList& arguments)
         const int which = mode == QLatin1String("left") ? -1 : 1;
         if ((which == -1 ? layer->leftImage : layer->rightImage).isNull())
             return cli::fail(QStringLiteral("layer '%1' has no %2 picture; nothing written").arg(layer->name, mode));
-        result = exports::exportLayerImage(layer, which, out);
+        result = exports::exportLayerImage(layer, which, out, proofing);
     } else if (sideView) {
-        result = exports::exportView(doc, mode == QLatin1String("left"), dpi, out);
+        result = exports::exportView(doc, mode == QLatin1String("left"), dpi, out, {}, {}, proofing);
     } else if (mode == QLatin1String("anaglyph")) {
         result = exports::exportAnaglyph(doc, out, {}, method);
     } else {

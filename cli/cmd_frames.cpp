@@ -52,7 +52,7 @@ bool writeFrame(const QImage& frame, const QString& path)
 {
     if (frame.isNull())
         return false;
-    const QByteArray bytes = png::encode(frame, png::kFastLevel, 1);
+    const QByteArray bytes = png::encode(frame, png::kFastLevel, 1, true);
     AtomicFile file(path);
     return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }

@@ -26,7 +26,8 @@ int run(const QStringList& arguments)
     cli::Parser parser(
         QStringLiteral("interlace"),
         QStringLiteral("Writes the interlaced picture of a lenticular print, by the ending of OUT: .tif (Deflate unless --compression says otherwise, "
-                       "BigTIFF past 4 GB), .bmp or .jpg (quality 100), each with its resolution.\n"
+                       "BigTIFF past 4 GB), .bmp or .jpg (quality 100), each with its resolution; TIFF and JPEG "
+                       "say they are sRGB, or with --cmyk are CMYK for a press, its profile embedded.\n"
                        "  --mode layer:    N viewpoints of the project (the 3D picture; default).\n"
                        "  --mode sequence: the visible top-level layers, last to first (a flip).\n"
                        "When a lens gets fewer printer dots than there are frames the picture blurs; the command "
@@ -48,6 +49,12 @@ int run(const QStringList& arguments)
                       QStringLiteral("WxH")});
     parser.addOption({QStringLiteral("compression"), QStringLiteral("TIFF codec: deflate (default), lzw or none"),
                       QStringLiteral("CODEC")});
+    parser.addOption({QStringLiteral("cmyk"),
+                      QStringLiteral("convert for a press through its CMYK ICC profile (.tif or .jpg OUT)"),
+                      QStringLiteral("PROFILE")});
+    parser.addOption({QStringLiteral("intent"),
+                      QStringLiteral("with --cmyk: perceptual (default), relative, saturation or absolute"),
+                      QStringLiteral("INTENT")});
     parser.addOption({QStringLiteral("yes"), QStringLiteral("print even when the lenses get fewer dots than frames")});
     parser.addOption({{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("file to write"),
                       QStringLiteral("OUT")});
@@ -95,6 +102,19 @@ int run(const QStringList& arguments)
             || limits::read(limits::Field::CanvasHeight, parts.value(1), &height) != limits::Reading::Ok)
             return cli::usage(QStringLiteral("interlace: --size takes WxH in inches, e.g. 24x36; ")
                               + limits::cliMessage(limits::Field::CanvasWidth, QStringLiteral("each side")));
+    }
+
+    if (parser.isSet(QStringLiteral("intent"))
+        && (!parser.isSet(QStringLiteral("cmyk"))
+            || !colour::intentFromName(parser.value(QStringLiteral("intent")), &tiff.press.intent)))
+        return cli::usage(QStringLiteral("interlace: --intent is perceptual, relative, saturation or absolute, with --cmyk"));
+    if (parser.isSet(QStringLiteral("cmyk"))) {
+        if (lenticular::fileTypeForPath(out) == lenticular::FileType::Bmp)
+            return cli::usage(QStringLiteral("interlace: --cmyk needs a .tif or .jpg OUT (BMP is RGB only)"));
+        const QString path = parser.value(QStringLiteral("cmyk"));
+        const colour::ProfileError error = colour::loadPress(path, &tiff.press);
+        if (error != colour::ProfileError::None)
+            return cli::fail(QStringLiteral("interlace: ") + colour::profileErrorText(error, path));
     }
 
     CVemoDoc doc;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "colour/profile.h"
 #include "frames/framesynth.h"
 #include "frames/gifquant.h"
 #include "model/vemodoc.h"
@@ -149,10 +150,21 @@ bool writeWebP(const Pictures& pictures, const std::vector<int>& order, int dela
         return false;
     WebPData data;
     WebPDataInit(&data);
-    const bool assembled = WebPAnimEncoderAssemble(encoder.get(), &data);
-    const bool written = assembled
-                      && file.write(reinterpret_cast<const char*>(data.bytes), qint64(data.size)) == qint64(data.size);
+    if (!WebPAnimEncoderAssemble(encoder.get(), &data))
+        return false;
+    // The frames say they are sRGB: the profile goes in an ICCP chunk.
+    WebPData tagged;
+    WebPDataInit(&tagged);
+    WebPMux* mux = WebPMuxCreate(&data, 1);
+    const QByteArray& srgb = colour::Profile::srgb().bytes();
+    const WebPData icc{reinterpret_cast<const uint8_t*>(srgb.constData()), size_t(srgb.size())};
+    const bool assembled = mux && WebPMuxSetChunk(mux, "ICCP", &icc, 1) == WEBP_MUX_OK
+                        && WebPMuxAssemble(mux, &tagged) == WEBP_MUX_OK;
+    WebPMuxDelete(mux);
     WebPDataClear(&data);
+    const bool written = assembled
+                      && file.write(reinterpret_cast<const char*>(tagged.bytes), qint64(tagged.size)) == qint64(tagged.size);
+    WebPDataClear(&tagged);
     return written;
 }
 

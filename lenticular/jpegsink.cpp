@@ -7,6 +7,7 @@
 
 #include <jpeglib.h>
 
+#include "colour/inktable.h"
 #include "lenticular/rowsink.h"
 #include "model/atomicfile.h"
 
@@ -70,8 +71,9 @@ void termDestination(j_compress_ptr info)
 
 class JpegSink : public RowSink {
 public:
-    explicit JpegSink(const QString& path)
+    JpegSink(const QString& path, const colour::Press& press)
         : m_file(path)
+        , m_press(press)
     {
         m_info.err = jpeg_std_error(&m_errors.base);
         m_errors.base.error_exit = errorExit;
@@ -96,11 +98,16 @@ public:
             return fail(QString::fromUtf8(kWriteFailed));
         if (width > kMaxSide || height > kMaxSide)
             return fail(QString::fromUtf8(kTooLargeForJpeg));
+        // Adobe's CMYK JPEG, which every reader expects, stores inverted inks.
+        if (m_press.isCmyk() && !m_inks.open(m_press, double(width) * height, true))
+            return fail(QString::fromUtf8(kPressProfileFailed));
+        const bool cmyk = m_inks.isOpen();
+        const int channels = cmyk ? 4 : 3;
         if (!m_file.open(QIODevice::WriteOnly))
             return failedFile();
         try {
             m_dest.buffer.resize(kOutBytes);
-            m_row.resize(size_t(width) * 3);
+            m_row.resize(size_t(width) * size_t(channels));
         } catch (const std::bad_alloc&) {
             return fail(QStringLiteral("内存不足！"));
         }
@@ -111,9 +118,12 @@ public:
         m_info.dest = &m_dest.base;
         m_info.image_width = JDIMENSION(width);
         m_info.image_height = JDIMENSION(height);
-        m_info.input_components = 3;
-        m_info.in_color_space = JCS_RGB;
+        m_info.input_components = channels;
+        m_info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
         jpeg_set_defaults(&m_info);
+        // CMYK stays CMYK in the file (with Adobe's marker), not YCCK.
+        if (cmyk)
+            jpeg_set_colorspace(&m_info, JCS_CMYK);
         jpeg_set_quality(&m_info, kQuality, TRUE);
         for (int c = 0; c < m_info.num_components; ++c) {
             m_info.comp_info[c].h_samp_factor = 1;
@@ -128,6 +138,8 @@ public:
         m_info.X_density = UINT16(std::clamp(density, 1L, 65535L));
         m_info.Y_density = m_info.X_density;
         jpeg_start_compress(&m_info, TRUE);
+        const QByteArray& profile = cmyk ? m_press.profile.bytes() : colour::Profile::srgb().bytes();
+        jpeg_write_icc_profile(&m_info, reinterpret_cast<const JOCTET*>(profile.constData()), unsigned(profile.size()));
         m_height = height;
         return !m_dest.failed || failedFile();
     }
@@ -142,11 +154,10 @@ public:
         for (int i = 0; i < count; ++i) {
             const QRgb* in = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + i * stride);
             JSAMPLE* out = m_row.data();
-            for (int x = 0; x < width; ++x, out += 3) {
-                out[0] = JSAMPLE(in[x] >> 16);
-                out[1] = JSAMPLE(in[x] >> 8);
-                out[2] = JSAMPLE(in[x]);
-            }
+            if (m_inks.isOpen())
+                m_inks.convert(in, out, width);
+            else
+                packRgb(in, out, width);
             JSAMPROW row = m_row.data();
             jpeg_write_scanlines(&m_info, &row, 1);
         }
@@ -180,6 +191,8 @@ private:
     }
 
     AtomicFile m_file;
+    colour::Press m_press;
+    colour::PressInks m_inks;   // a press's CMYK; not open for sRGB
     jpeg_compress_struct m_info{};
     ErrorManager m_errors{};
     Destination m_dest{};
@@ -190,9 +203,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<RowSink> openJpeg(const QString& path)
+std::unique_ptr<RowSink> openJpeg(const QString& path, const colour::Press& press)
 {
-    return std::make_unique<JpegSink>(path);
+    return std::make_unique<JpegSink>(path, press);
 }
 
 } // namespace lenticular

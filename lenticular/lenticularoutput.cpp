@@ -4,8 +4,12 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QPrinter>
 #include <QSpinBox>
@@ -86,11 +90,37 @@ LenticularOptions::LenticularOptions(double fileDpi, int frames, QWidget* parent
     m_compression->addItem(QStringLiteral("ZIP 压缩"), int(TiffCompression::Deflate));
     m_compression->addItem(QStringLiteral("LZW"), int(TiffCompression::Lzw));
     m_compression->addItem(QStringLiteral("无压缩"), int(TiffCompression::None));
+
+    m_press = colour::PressChoice::load();
+    m_colour = new QComboBox(this);
+    m_colour->setObjectName(QStringLiteral("colourMode"));
+    m_colour->addItem(QStringLiteral("RGB"));
+    m_colour->addItem(QStringLiteral("CMYK"));
+    m_profile = new QPushButton(QStringLiteral("配置文件…"), this);
+    m_profile->setObjectName(QStringLiteral("pressProfile"));
+    m_profileName = new QLabel(this);
+    m_profileName->setObjectName(QStringLiteral("pressProfileName"));
+    m_intent = new QComboBox(this);
+    m_intent->setObjectName(QStringLiteral("renderingIntent"));
+    for (colour::Intent i : {colour::Intent::Perceptual, colour::Intent::Relative, colour::Intent::Saturation,
+                             colour::Intent::Absolute})
+        m_intent->addItem(colour::intentLabel(i), int(i));
+    showPressChoice();
+    connect(m_colour, qOverload<int>(&QComboBox::activated), this, [this] { pressChanged(); });
+    connect(m_intent, qOverload<int>(&QComboBox::activated), this, [this] { pressChanged(); });
+    connect(m_profile, &QPushButton::clicked, this, [this] { chooseProfile(); });
+    auto* profileRow = new QHBoxLayout;
+    profileRow->addWidget(m_profile);
+    profileRow->addWidget(m_profileName, 1);
+
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("帧数"), m_frames);
     form->addRow(QStringLiteral("光栅相位"), m_phase);
     form->addRow(QStringLiteral("文件分辨率"), m_fileDpi);
     form->addRow(QStringLiteral("TIF 压缩"), m_compression);
+    form->addRow(QStringLiteral("色彩"), m_colour);
+    form->addRow(profileRow);
+    form->addRow(QStringLiteral("意图"), m_intent);
     form->addRow(m_horizontal);
     form->addRow(m_marks);
 }
@@ -103,6 +133,48 @@ bool LenticularOptions::marks() const { return m_marks->isChecked(); }
 TiffCompression LenticularOptions::tiffCompression() const
 {
     return TiffCompression(m_compression->currentData().toInt());
+}
+
+void LenticularOptions::showPressChoice()
+{
+    m_colour->setCurrentIndex(m_press.cmyk ? 1 : 0);
+    m_intent->setCurrentIndex(m_intent->findData(int(m_press.intent)));
+    m_profileName->setText(m_press.profilePath.isEmpty() ? QStringLiteral("（未选择）")
+                                                         : QFileInfo(m_press.profilePath).fileName());
+    m_profileName->setToolTip(m_press.profilePath);
+    m_profile->setEnabled(m_press.cmyk);
+    m_intent->setEnabled(m_press.cmyk);
+}
+
+void LenticularOptions::pressChanged()
+{
+    m_press.cmyk = m_colour->currentIndex() == 1;
+    m_press.intent = colour::Intent(m_intent->currentData().toInt());
+    m_press.save();
+    showPressChoice();
+}
+
+void LenticularOptions::chooseProfile()
+{
+    FileDialogSpec spec;
+    spec.caption = QString::fromUtf8(colour::kProfileCaption);
+    spec.filter = QString::fromUtf8(colour::kProfileFilter);
+    spec.initialName = m_press.profilePath;
+    const QStringList paths = prompter().openFiles(this, spec);
+    if (paths.isEmpty())
+        return;
+    colour::PressChoice chosen = m_press;
+    chosen.profilePath = paths.first();
+    colour::Press press;
+    QString message;
+    // A profile that cannot be used is said now, not when the print is made.
+    if (!chosen.press(&press, &message)) {
+        prompter().message(this, message);
+        return;
+    }
+    m_press = chosen;
+    m_press.save();
+    showPressChoice();
 }
 
 LenticularOutput::LenticularOutput(const CVemoDoc& project)
@@ -222,6 +294,10 @@ bool LenticularOutput::writeFile(QWidget* owner, const QString& path, double dpi
     TiffOptions tiff;
     if (m_options)
         tiff.compression = m_options->tiffCompression();
+    // BMP files stay RGB: the format has no CMYK.
+    if (m_options && m_options->pressChoice().cmyk && fileTypeForPath(path) != FileType::Bmp
+        && !m_options->pressChoice().press(&tiff.press, message))
+        return false;
     std::unique_ptr<RowSink> sink = openFile(path, tiff);
     if (!sink) {
         *message = QString::fromUtf8(kWriteFailed);

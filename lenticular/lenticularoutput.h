@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QPointer>
 
+#include "colour/presschoice.h"
 #include "lenticular/interlacer.h"
 #include "lenticular/rowsink.h"
 #include "print/pageoutput.h"
@@ -17,6 +18,8 @@ class CVemoDoc;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
 class QSpinBox;
 
 namespace lenticular {
@@ -33,12 +36,23 @@ public:
     bool marks() const;
     // The codec of a TIFF file; other files have none to choose.
     TiffCompression tiffCompression() const;
+    // RGB or CMYK for a press (TIFF and JPEG files), remembered between sessions.
+    const colour::PressChoice& pressChoice() const { return m_press; }
 
 Q_SIGNALS:
     // The frame count changed, and with it the frame the print is seen as.
     void framesChanged();
 
 private:
+    void chooseProfile();
+    void showPressChoice();
+    void pressChanged();
+
+    colour::PressChoice m_press;
+    QComboBox* m_colour;
+    QPushButton* m_profile;
+    QLabel* m_profileName;
+    QComboBox* m_intent;
     QComboBox* m_compression;
     QSpinBox* m_frames;
     QDoubleSpinBox* m_phase;

@@ -13,7 +13,7 @@ constexpr double kInchesPerMeter = 39.37007874015748;
 // Opaque rows become 8-bit RGB; bands are deflated on every core as they come.
 class PngSink : public RowSink {
 public:
-    explicit PngSink(const QString& path) : m_file(path), m_writer(&m_file) {}
+    explicit PngSink(const QString& path) : m_file(path), m_writer(&m_file) { m_writer.markSrgb(); }
 
     bool begin(int width, int height, double dpi) override
     {

@@ -28,6 +28,15 @@ bool ImageSink::write(const QRgb* rows, qsizetype stride, int count)
     return true;
 }
 
+void packRgb(const QRgb* pixels, uint8_t* rgb, int count)
+{
+    for (int x = 0; x < count; ++x, rgb += 3) {
+        rgb[0] = uint8_t(pixels[x] >> 16);
+        rgb[1] = uint8_t(pixels[x] >> 8);
+        rgb[2] = uint8_t(pixels[x]);
+    }
+}
+
 FileType fileTypeForPath(const QString& path)
 {
     const QString ending = pathEnding(path, 4);
@@ -62,7 +71,7 @@ std::unique_ptr<RowSink> openFile(const QString& path, const TiffOptions& tiff)
     case FileType::Bmp:
         return openBmp(path);
     case FileType::Jpeg:
-        return openJpeg(path);
+        return openJpeg(path, tiff.press);
     case FileType::None:
         break;
     }

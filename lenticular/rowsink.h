@@ -8,7 +8,10 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+
+#include "colour/transform.h"
 
 namespace lenticular {
 
@@ -60,6 +63,9 @@ public:
     bool finish() override { return true; }
 };
 
+// count opaque pixels as R, G, B bytes, as the RGB files store them.
+void packRgb(const QRgb* pixels, uint8_t* rgb, int count);
+
 enum class FileType { None, Tiff, Bmp, Jpeg };
 // By the path's lower-cased ending: .tif/.tiff, .bmp, .jpg/.jpeg.
 FileType fileTypeForPath(const QString& path);
@@ -71,29 +77,36 @@ enum class TiffCompression { Deflate, Lzw, None };
 // "deflate", "lzw", "none"; false for anything else.
 bool tiffCompressionFromName(const QString& name, TiffCompression* out);
 
+// How a print file is written. The press goes to JPEG files too.
 struct TiffOptions {
     bool forceBigTiff = false;   // otherwise only when a classic TIFF could pass 4 GB
     TiffCompression compression = TiffCompression::Deflate;
+    // A CMYK press: the pixels are converted for it and its profile
+    // embedded. Otherwise sRGB pixels, tagged as such.
+    colour::Press press;
 };
 
-// TIFF: 8-bit RGB in strips of about a megabyte, compressed on every core,
-// resolution in dots per inch; BigTIFF when the file might not fit the
-// 32-bit offsets of a classic TIFF.
+// TIFF: 8-bit RGB (or CMYK for a press) in strips of about a megabyte,
+// converted and compressed on every core, resolution in dots per inch, the
+// colour profile embedded; BigTIFF when the file might not fit the 32-bit
+// offsets of a classic TIFF.
 std::unique_ptr<RowSink> openTiff(const QString& path, const TiffOptions& options = {});
 // BMP: 24-bit, bottom-up, resolution in pixels per metre. Rows are placed
 // at their offsets as they come, so nothing is held back.
 std::unique_ptr<RowSink> openBmp(const QString& path);
 // JPEG: quality 100 without chroma subsampling (interlaced strips are a
 // pixel or two wide, and halved colour would smear them into each other),
-// density in dots per inch.
-std::unique_ptr<RowSink> openJpeg(const QString& path);
+// density in dots per inch, the colour profile embedded; CMYK (Adobe's
+// inverted inks) for a press.
+std::unique_ptr<RowSink> openJpeg(const QString& path, const colour::Press& press = {});
 // PNG: 8-bit RGB at the fast zlib level, bands deflated on every core,
-// resolution in dots per metre.
+// resolution in dots per metre, marked sRGB.
 std::unique_ptr<RowSink> openPng(const QString& path);
 // One of the three by the path's ending; null for any other ending.
 std::unique_ptr<RowSink> openFile(const QString& path, const TiffOptions& tiff = {});
 
 // Messages of the file sinks.
+inline const char* const kPressProfileFailed = "颜色配置文件无法使用，文件未保存！";
 inline const char* const kWriteFailed = "文件保存失败！";
 inline const char* const kTooLargeForBmp = "图像太大，无法保存为 BMP 文件，请改用 TIF 文件。";
 inline const char* const kTooLargeForJpeg = "图像太大，无法保存为 JPG 文件，请改用 TIF 文件。";

@@ -11,6 +11,7 @@
 
 #include <tiffio.h>
 
+#include "colour/inktable.h"
 #include "lenticular/rowsink.h"
 #include "model/atomicfile.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 constexpr qsizetype kStripBytes = 1 << 20;
 // LZW can grow noise by about half; a classic TIFF must keep every offset
-// below 4 GB, with room for the strip tables.
+// below 4 GB, with room for the strip tables and the profile.
 constexpr double kClassicLimit = 4294967296.0 / 1.5 - (64 << 20);
 
 // libtiff writes through the save file, so the picture is made beside its
@@ -131,12 +132,13 @@ bool setCompression(TIFF* tif, TiffCompression compression)
 // One strip of rows as the main file's codec would store it; every codec
 // starts afresh in each strip, so strips can be compressed apart and
 // written raw. Empty when it failed.
-std::vector<uint8_t> compressStrip(const uint8_t* rgb, int width, int rows, TiffCompression compression)
+std::vector<uint8_t> compressStrip(const uint8_t* pixels, int width, int rows, int channels,
+                                   TiffCompression compression)
 {
     if (compression == TiffCompression::None)
-        return std::vector<uint8_t>(rgb, rgb + size_t(width) * size_t(rows) * 3);
+        return std::vector<uint8_t>(pixels, pixels + size_t(width) * size_t(rows) * size_t(channels));
     MemoryFile memory;
-    memory.bytes.reserve(size_t(width) * size_t(rows) * 3 / 2 + 4096);
+    memory.bytes.reserve(size_t(width) * size_t(rows) * size_t(channels) * 3 / 2 + 4096);
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, quietError, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, quietError, nullptr);
@@ -148,14 +150,14 @@ std::vector<uint8_t> compressStrip(const uint8_t* rgb, int width, int rows, Tiff
     std::vector<uint8_t> out;
     uint64_t* offsets = nullptr;
     uint64_t* counts = nullptr;
-    const tmsize_t bytes = tmsize_t(width) * rows * 3;
+    const tmsize_t bytes = tmsize_t(width) * rows * channels;
     if (TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width)) && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(rows))
-        && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3)
-        && TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB)
+        && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, channels)
+        && TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, channels == 4 ? PHOTOMETRIC_SEPARATED : PHOTOMETRIC_RGB)
         && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
         && setCompression(tif, compression)
         && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rows))
-        && TIFFWriteEncodedStrip(tif, 0, const_cast<uint8_t*>(rgb), bytes) >= 0
+        && TIFFWriteEncodedStrip(tif, 0, const_cast<uint8_t*>(pixels), bytes) >= 0
         && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts)
         && offsets && counts && offsets[0] + counts[0] <= memory.bytes.size())
         out.assign(memory.bytes.begin() + std::ptrdiff_t(offsets[0]),
@@ -185,7 +187,16 @@ public:
             return fail(QString::fromUtf8(kWriteFailed));
         m_width = width;
         m_height = height;
-        const bool big = m_options.forceBigTiff || double(width) * height * 3 > kClassicLimit;
+        const colour::Press& press = m_options.press;
+        if (press.isCmyk()) {
+            if (!m_inks.open(press, double(width) * height, false))
+                return fail(QString::fromUtf8(kPressProfileFailed));
+            m_channels = 4;
+        }
+        const QByteArray& profile = press.isCmyk() ? press.profile.bytes() : colour::Profile::srgb().bytes();
+        // Decided before the first byte, from what the pixels would take
+        // uncompressed at the worst growth of the codec.
+        const bool big = m_options.forceBigTiff || double(width) * height * m_channels > kClassicLimit;
         TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
         TIFFOpenOptionsSetErrorHandlerExtR(opts, &TiffSink::onError, this);
         TIFFOpenOptionsSetWarningHandlerExtR(opts, &TiffSink::onWarning, this);
@@ -194,14 +205,17 @@ public:
         TIFFOpenOptionsFree(opts);
         if (!m_tiff)
             return failed();
-        const qsizetype rowBytes = qsizetype(width) * 3;
+        const qsizetype rowBytes = qsizetype(width) * m_channels;
         m_rowsPerStrip = int(std::max<qsizetype>(1, std::min<qsizetype>(height, kStripBytes / rowBytes)));
         const float resolution = float(dpi);
         const bool ok = TIFFSetField(m_tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width))
                         && TIFFSetField(m_tiff, TIFFTAG_IMAGELENGTH, uint32_t(height))
                         && TIFFSetField(m_tiff, TIFFTAG_BITSPERSAMPLE, 8)
-                        && TIFFSetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, 3)
-                        && TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB)
+                        && TIFFSetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, m_channels)
+                        && TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC,
+                                        m_channels == 4 ? PHOTOMETRIC_SEPARATED : PHOTOMETRIC_RGB)
+                        && (m_channels != 4 || TIFFSetField(m_tiff, TIFFTAG_INKSET, INKSET_CMYK))
+                        && TIFFSetField(m_tiff, TIFFTAG_ICCPROFILE, uint32_t(profile.size()), profile.constData())
                         && TIFFSetField(m_tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
                         && TIFFSetField(m_tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT)
                         && setCompression(m_tiff, m_options.compression)
@@ -219,21 +233,20 @@ public:
     {
         if (!m_tiff || m_row + count > m_height)
             return fail(QString::fromUtf8(kWriteFailed));
-        const size_t rowBytes = size_t(m_width) * 3;
+        const size_t rowBytes = size_t(m_width) * size_t(m_channels);
         for (int i = 0; i < count; ++i) {
             if (m_inStrip == 0) {
                 if (m_ready == m_strips.size())
                     m_strips.emplace_back();
-                m_strips[m_ready].rgb.resize(rowBytes * size_t(m_rowsPerStrip));
+                m_strips[m_ready].pixels.resize(rowBytes * size_t(m_rowsPerStrip));
             }
             Strip& strip = m_strips[m_ready];
             const QRgb* in = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + i * stride);
-            uint8_t* out = strip.rgb.data() + size_t(m_inStrip) * rowBytes;
-            for (int x = 0; x < m_width; ++x, out += 3) {
-                out[0] = uint8_t(in[x] >> 16);
-                out[1] = uint8_t(in[x] >> 8);
-                out[2] = uint8_t(in[x]);
-            }
+            uint8_t* out = strip.pixels.data() + size_t(m_inStrip) * rowBytes;
+            if (m_inks.isOpen())
+                m_inks.convert(in, out, m_width);
+            else
+                packRgb(in, out, m_width);
             ++m_row;
             if (++m_inStrip == m_rowsPerStrip || m_row == m_height) {
                 strip.rows = m_inStrip;
@@ -258,7 +271,7 @@ public:
 
 private:
     struct Strip {
-        std::vector<uint8_t> rgb;
+        std::vector<uint8_t> pixels;   // R, G, B or C, M, Y, K
         int rows = 0;
         std::vector<uint8_t> packed;
     };
@@ -273,7 +286,8 @@ private:
             for (size_t i; (i = next.fetch_add(1)) < m_ready;) {
                 Strip& strip = m_strips[i];
                 try {
-                    strip.packed = compressStrip(strip.rgb.data(), m_width, strip.rows, m_options.compression);
+                    strip.packed = compressStrip(strip.pixels.data(), m_width, strip.rows, m_channels,
+                                                 m_options.compression);
                 } catch (const std::bad_alloc&) {
                     strip.packed.clear();   // reported below as a failed write
                 }
@@ -332,6 +346,8 @@ private:
 
     AtomicFile m_file;
     TiffOptions m_options;
+    colour::PressInks m_inks;   // a press's CMYK; not open for sRGB
+    int m_channels = 3;
     TIFF* m_tiff = nullptr;
     std::vector<Strip> m_strips;    // reused from band to band
     size_t m_ready = 0;             // the first strips, complete and not yet written

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "colour/workingspace.h"
 #include "model/filekinds.h"
 #include "model/imaging.h"
 #include "model/mpo.h"
@@ -23,12 +24,15 @@ void tell(const ImportQuestions& ask, const QString& message, const QString& tit
         ask.inform(message, title);
 }
 
+// A picture that comes in sets *error only to tell that its colour profile
+// could not be used.
 QImage decodePhoto(const QString& path, QString* error)
 {
     bool noMemory = false;
     QImage image = img::decodeFile(path, &noMemory);
-    if (image.isNull() && error)
-        *error = noMemory ? text(importText::kNoMemory) : text(importText::kDropFailed).arg(path);
+    const QString notice = image.isNull() ? QString() : colour::toWorkingSpace(image, path);
+    if (error)
+        *error = !image.isNull() ? notice : noMemory ? text(importText::kNoMemory) : text(importText::kDropFailed).arg(path);
     return image;
 }
 
@@ -184,8 +188,8 @@ bool importFiles(CVemoDoc& doc, const QStringList& paths, const ImportQuestions&
                 return true;
             }
             QString error;
-            if (!importImage(doc, path, ask.split, &error))
-                tell(ask, error);
+            importImage(doc, path, ask.split, &error);
+            tell(ask, error);
             return true;
         }
         if (kind == FileKind::Template) {
@@ -195,8 +199,7 @@ bool importFiles(CVemoDoc& doc, const QStringList& paths, const ImportQuestions&
         } else {
             QString error;
             Layer* layer = importImage(doc, path, ask.split, &error);
-            if (!layer)
-                tell(ask, error);
+            tell(ask, error);   // a failure, or a profile that could not be used
             // A stereo camera's file is a pair already: no right image to ask for.
             if (i == 0 && layer && layer->kind == LayerKind::Single)
                 firstPhoto = layer;
@@ -217,6 +220,7 @@ bool importDropped(CVemoDoc& doc, const QStringList& paths, const ImportQuestion
                 tell(ask, error.isEmpty() ? text(importText::kDropFailed).arg(path) : error);
                 break;
             }
+            tell(ask, error);
             touched = true;
         } else if (kind == FileKind::Template) {
             touched |= loadTemplateInto(doc, path, ask);

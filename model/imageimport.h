@@ -36,7 +36,8 @@ QString pairQuestionText(const QString& first, const QString& second);
 
 // Decodes the photo and makes it the new first top-level layer (split into a
 // pair when asked and answered yes). Null with *error set when the file
-// cannot be read; the project is then unchanged.
+// cannot be read; the project is then unchanged. A photo whose embedded
+// colour profile could not be used comes in as sRGB, *error telling so.
 Layer* importImage(CVemoDoc& doc, const QString& path, const std::function<bool(const QString&)>& askSplit, QString* error);
 
 // The photo becomes the layer's right image when it has the left image's size.

@@ -1,6 +1,7 @@
 #include "model/imaging.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFontDatabase>
 #include <QImageReader>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <new>
 
+#include "colour/workingspace.h"
 #include "model/atomicfile.h"
 
 namespace img {
@@ -25,6 +27,24 @@ bool failedForMemory(QImageReader& reader)
         return false;
     QImage probe(size, QImage::Format_ARGB32);
     return probe.isNull();
+}
+
+// The picture marked as sRGB, so that Qt's PNG and JPEG writers embed the
+// profile. For 32-bit pictures a second header over the same pixels: a
+// shared picture would otherwise be copied whole to change its colour space.
+QImage taggedSrgb(const QImage& image)
+{
+    QImage tagged;
+    if (image.depth() == 32) {
+        tagged = QImage(const_cast<uchar*>(image.constBits()), image.width(), image.height(), image.bytesPerLine(),
+                        image.format());
+        tagged.setDotsPerMeterX(image.dotsPerMeterX());
+        tagged.setDotsPerMeterY(image.dotsPerMeterY());
+    } else {
+        tagged = image;
+    }
+    colour::tagSrgb(tagged);
+    return tagged;
 }
 
 QImage decodeAsIs(QImageReader& reader, bool* outOfMemory)
@@ -55,6 +75,10 @@ QImage decode(QImageReader& reader, bool* outOfMemory)
         image = image.convertToFormat(QImage::Format_ARGB32);
     if (image.isNull() && outOfMemory)
         *outOfMemory = true;
+    // Pictures in memory are all sRGB and carry no colour space of their
+    // own: a file's profile is converted from on import, and writers say
+    // sRGB. A tag left on would only make equal pictures compare unequal.
+    image.setColorSpace(QColorSpace());
     return image;
 }
 } // namespace
@@ -111,9 +135,12 @@ bool encode(const QImage& image, QIODevice* device, const QByteArray& mimeType, 
     if (quality >= 0)
         writer.setQuality(quality);
     // JPEG has no alpha: composite over black as the described system does.
-    if (format == "jpeg" && image.hasAlphaChannel())
-        return writer.write(image.convertToFormat(QImage::Format_RGB32));
-    return writer.write(image);
+    if (format == "jpeg" && image.hasAlphaChannel()) {
+        QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+        colour::tagSrgb(opaque);
+        return writer.write(opaque);
+    }
+    return writer.write(taggedSrgb(image));
 }
 
 bool encodeFile(const QImage& image, const QString& path, const QByteArray& mimeType, int quality)

@@ -153,6 +153,8 @@ bool Writer::begin(int width, int height, bool alpha, int dotsPerMeterX, int dot
         phys.append(char(1));
         chunk("pHYs", phys);
     }
+    if (m_srgb)
+        chunk("sRGB", QByteArray(1, '\0'));   // rendering intent: perceptual
     // The zlib header; the level bits only hint, "fastest" for level 1.
     QByteArray head;
     head.append(char(0x78));
@@ -211,7 +213,7 @@ bool Writer::finish()
     return chunk("IDAT", end) && chunk("IEND", {});
 }
 
-QByteArray encode(const QImage& image, int level, int workers)
+QByteArray encode(const QImage& image, int level, int workers, bool srgb)
 {
     if (image.isNull())
         return {};
@@ -236,6 +238,8 @@ QByteArray encode(const QImage& image, int level, int workers)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     Writer writer(&buffer, level, workers);
+    if (srgb)
+        writer.markSrgb();
     try {
         if (!writer.begin(argb.width(), argb.height(), alpha, argb.dotsPerMeterX(), argb.dotsPerMeterY())
             || !writer.write(reinterpret_cast<const QRgb*>(argb.constBits()), argb.bytesPerLine(), argb.height())

@@ -38,6 +38,9 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
+    // Says the pixels are sRGB (an sRGB chunk), for files given to people
+    // and other programs; before begin().
+    void markSrgb() { m_srgb = true; }
     // alpha: RGBA, else RGB (alpha dropped). dotsPerMeter ≤ 0 writes no resolution.
     bool begin(int width, int height, bool alpha, int dotsPerMeterX, int dotsPerMeterY);
     // count rows of 0xAARRGGBB pixels, stride bytes apart.
@@ -51,12 +54,14 @@ private:
     int m_workers;
     int m_width = 0, m_height = 0, m_next = 0;
     bool m_alpha = false;
+    bool m_srgb = false;
     bool m_ok = false;
     unsigned long m_adler = 1;
 };
 
 // The whole picture (any format; converted to ARGB32 when needed) as PNG
-// bytes, RGBA unless every pixel is opaque. Empty when it failed.
-QByteArray encode(const QImage& image, int level = kFastLevel, int workers = 0);
+// bytes, RGBA unless every pixel is opaque, marked sRGB when asked. Empty
+// when it failed.
+QByteArray encode(const QImage& image, int level = kFastLevel, int workers = 0, bool srgb = false);
 
 } // namespace png

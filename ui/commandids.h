@@ -85,6 +85,7 @@ enum Id : int {
     DepthMapLinearRamp = 33214,
     DepthMapRadialRamp = 33215,
     FitDepthToLens = 33221,
+    PrintProof = 33220,
 };
 constexpr int kRecentFiles = 4;
 } // namespace cmd

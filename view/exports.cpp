@@ -262,7 +262,7 @@ Result exportPair(const CVemoDoc& doc, const QString& path, const render::Progre
 }
 
 Result exportView(const CVemoDoc& doc, bool showLeft, double dpi, const QString& path, const render::Progress& progress,
-                  const Stop& stop)
+                  const Stop& stop, const colour::Proof* proof)
 {
     auto sink = sinkForPath(path);
     if (!sink)
@@ -275,6 +275,8 @@ Result exportView(const CVemoDoc& doc, bool showLeft, double dpi, const QString&
                              [&](QRgb* rows, qsizetype bpl, int y0, int y1) {
                                  clearRows(rows, bpl, size.width(), y1 - y0);
                                  draw.drawRows(reinterpret_cast<uchar*>(rows), bpl, y0, y1);
+                                 if (proof)
+                                     proof->apply(rows, bpl, size.width(), y1 - y0);
                              },
                              progress, stop);
     } catch (const std::bad_alloc&) {
@@ -282,14 +284,21 @@ Result exportView(const CVemoDoc& doc, bool showLeft, double dpi, const QString&
     }
 }
 
-Result exportLayerImage(const Layer* layer, int which, const QString& path)
+Result exportLayerImage(const Layer* layer, int which, const QString& path, const colour::Proof* proof)
 {
     if (!layer)
         return {false, QString::fromUtf8(kNoLayerSelected)};
     const QImage& picture = which == 1 ? layer->rightImage : layer->leftImage;
     if (picture.isNull())
         return {true, {}};
-    return written(saveLayerImage(path, which, *layer));
+    if (!proof)
+        return written(saveLayerImage(path, which, *layer));
+    QImage proofed = picture.copy().convertToFormat(QImage::Format_ARGB32);
+    if (proofed.isNull())
+        return ranOutOfMemory();
+    proof->apply(proofed);
+    const QByteArray mime = mimeTypeForPath(path);
+    return written(!mime.isEmpty() && img::encodeFile(proofed, path, mime));
 }
 
 } // namespace exports

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "colour/proof.h"
 #include "view/anaglyph.h"
 #include "view/scaledraw.h"
 
@@ -48,13 +49,14 @@ Result exportAnaglyph(const CVemoDoc& doc, const QString& path, const render::Pr
                       AnaglyphMethod method = AnaglyphMethod::Gray, const Stop& stop = {});
 Result exportPair(const CVemoDoc& doc, const QString& path, const render::Progress& progress = {},
                   const Stop& stop = {});
-// One whole view at any resolution, encoded by the path's ending.
+// One whole view at any resolution, encoded by the path's ending; with a
+// proof, as the press will print it.
 Result exportView(const CVemoDoc& doc, bool showLeft, double dpi, const QString& path,
-                  const render::Progress& progress = {}, const Stop& stop = {});
+                  const render::Progress& progress = {}, const Stop& stop = {}, const colour::Proof* proof = nullptr);
 // which: -1 the left picture, 1 the right picture, at its own size and
 // resolution, encoded by the path's ending. A layer without that picture
 // writes nothing and is not an error (ok with nothing written).
-Result exportLayerImage(const Layer* layer, int which, const QString& path);
+Result exportLayerImage(const Layer* layer, int which, const QString& path, const colour::Proof* proof = nullptr);
 
 // Writes a picture as JPEG at quality 100; opaque pictures are written
 // without an intermediate copy.

@@ -466,7 +466,7 @@ void CVemoView::startRender(RenderMode mode)
     m_pending = result;
 
     const AnaglyphMethod method = anaglyph::preferredMethod();
-    QThread* thread = QThread::create([snapshot, result, cancel, done, total, mode, method] {
+    QThread* thread = QThread::create([snapshot, result, cancel, done, total, mode, method, proof = printProof] {
         if (result->image.isNull())
             return;
         auto progress = [done, total](int d, int t) {
@@ -477,6 +477,8 @@ void CVemoView::startRender(RenderMode mode)
         const bool rendered = mode == RenderMode::Anaglyph
                                   ? RenderAnaglyph(*snapshot, result->image, progress, method)
                                   : RenderComposite(*snapshot, mode == RenderMode::Left, result->image, progress);
+        if (rendered && proof && !cancel->load())
+            proof->apply(result->image);
         if (rendered && !cancel->load())
             result->ready.store(true);
     });

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 
+#include "colour/proof.h"
 #include "model/layer.h"
 #include "view/viewgeometry.h"
 
@@ -37,6 +38,8 @@ public:
     int originX = 0;
     int showLeft = 1;   // which of the two views; the red-cyan mode keeps it
     bool showDepthMap = false;   // the current layer's depth map laid over the picture
+    // 印刷色预览: the picture as the chosen press prints it; null while off.
+    std::shared_ptr<const colour::Proof> printProof;
     QPoint downPoint;
     viewgeo::RectF downRect;
 

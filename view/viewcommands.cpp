@@ -14,6 +14,7 @@
 #include "tools/toolcommands.h"
 #include "view/depthfitcommand.h"
 #include "view/depthmapcommands.h"
+#include "view/proofcommand.h"
 #include "view/importservice.h"
 #include "view/layeredit.h"
 #include "view/aligncommand.h"
@@ -78,6 +79,7 @@ bool CVemoView::OnCommand(int id)
     case cmd::DepthMapRemove: depthmapcommands::remove(*this); return true;
     case cmd::DepthMapShow: depthmapcommands::toggleShow(*this); return true;
     case cmd::FitDepthToLens: depthfit::fitDepthToLens(*this); return true;
+    case cmd::PrintProof: proofcommand::toggle(*this); return true;
     default: return layerCommand(id);
     }
 }

@@ -3,11 +3,15 @@
 // canvas, next to rendering the left view alone at the same size: once in
 // the same bands (nothing kept, as the print keeps nothing) and once as the
 // whole picture the exports make. The print runs into a sink that drops the
-// rows, and into a TIFF file for the cost of writing it. Run one benchmark
-// per process (--benchmark_filter) for a peak memory that belongs to it alone.
+// rows, and into a TIFF file for the cost of writing it: RGB, and CMYK for a
+// press (ghostscript's default_cmyk.icc, found at run time) up to the
+// 48 × 96-inch poster, a BigTIFF of 9.6 GB of inks. Run one benchmark per
+// process (--benchmark_filter) for a peak memory that belongs to it alone.
 
 #include <QFile>
 #include <QGuiApplication>
+
+#include <tiffio.h>
 
 #include <memory>
 #include <mutex>
@@ -32,12 +36,12 @@ using benchposter::kDpi;
 struct Canvas {
     float w, h;
 };
-const Canvas kCanvases[] = {{8, 10}, {24, 36}};
+const Canvas kCanvases[] = {{8, 10}, {24, 36}, {48, 96}};
 
 // The demo project with its canvas resized and its layers scaled along.
 CVemoDoc& project(int canvas)
 {
-    static std::unique_ptr<CVemoDoc> docs[2];
+    static std::unique_ptr<CVemoDoc> docs[3];
     if (!docs[canvas]) {
         docs[canvas] = std::make_unique<CVemoDoc>();
         CVemoDoc& doc = *docs[canvas];
@@ -87,6 +91,63 @@ void BM_PrintByLayerToTiff(benchmark::State& state)
     reportPeakMemory(state);
 }
 BENCHMARK(BM_PrintByLayerToTiff)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The press's profile from Debian's ghostscript package; null when not installed.
+colour::Press benchPress()
+{
+    colour::Press press;
+    for (const char* path : {"/usr/share/color/icc/ghostscript/default_cmyk.icc",
+                             "/usr/share/ghostscript/iccprofiles/default_cmyk.icc"})
+        if (colour::loadPress(QString::fromLatin1(path), &press) == colour::ProfileError::None)
+            break;
+    return press;
+}
+
+// Whether libtiff reads the file whole as a CMYK BigTIFF: its directory and
+// its last strip, which lies past 4 GB in the largest poster.
+bool readsAsCmykBigTiff(const QString& path, bool* big)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif)
+        return false;
+    uint16_t photometric = 0;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    *big = TIFFIsBigTIFF(tif);
+    std::vector<uint8_t> strip(size_t(TIFFStripSize(tif)));
+    const tstrip_t last = TIFFNumberOfStrips(tif) - 1;
+    const bool ok = photometric == PHOTOMETRIC_SEPARATED
+                 && TIFFReadEncodedStrip(tif, last, strip.data(), tmsize_t(strip.size())) > 0;
+    TIFFClose(tif);
+    return ok;
+}
+
+void BM_PrintByLayerToCmykTiff(benchmark::State& state)
+{
+    const colour::Press press = benchPress();
+    if (!press.isCmyk()) {
+        state.SkipWithError("ghostscript's default_cmyk.icc is not installed");
+        return;
+    }
+    const CVemoDoc& doc = project(int(state.range(0)));
+    const lenticular::PrintSettings s = benchposter::settings(doc);
+    const QString path = QStringLiteral("/tmp/vemo_bench_print_cmyk.tif");
+    lenticular::TiffOptions options;
+    options.press = press;
+    for (auto _ : state) {
+        std::unique_ptr<lenticular::RowSink> sink = lenticular::openTiff(path, options);
+        if (!lenticular::interlaceProject(doc, s, *sink).ok())
+            state.SkipWithError("print failed");
+    }
+    bool big = false;
+    if (!readsAsCmykBigTiff(path, &big))
+        state.SkipWithError("the file does not read back as a CMYK TIFF");
+    state.counters["BigTIFF"] = big ? 1 : 0;
+    state.counters["file_MiB"] = QFile(path).size() / 1048576.0;
+    QFile::remove(path);
+    label(state, canvasPixelSize(doc, kDpi));
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_PrintByLayerToCmykTiff)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The left view in the print's bands: each thread draws its band into a
 // buffer of its own and drops it.

@@ -7,6 +7,7 @@
 
 #include <webp/demux.h>
 
+#include "colour/profile.h"
 #include "frames/animexport.h"
 #include "tests/cli/cli_runner.h"
 
@@ -16,6 +17,7 @@ struct WebPAnimation {
     int frames = 0;
     QSize size;
     int loopCount = -1;
+    QByteArray profile;   // the ICCP chunk
     std::vector<QImage> pictures;
 };
 
@@ -38,6 +40,11 @@ WebPAnimation readWebP(const QString& path)
     WebPAnimDecoderGetInfo(decoder, &info);
     out.size = QSize(int(info.canvas_width), int(info.canvas_height));
     out.loopCount = int(info.loop_count);
+    WebPChunkIterator chunk;
+    if (WebPDemuxGetChunk(WebPAnimDecoderGetDemuxer(decoder), "ICCP", 1, &chunk)) {
+        out.profile = QByteArray(reinterpret_cast<const char*>(chunk.chunk.bytes), qsizetype(chunk.chunk.size));
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
     while (WebPAnimDecoderHasMoreFrames(decoder)) {
         uint8_t* rgba = nullptr;
         int timestamp = 0;
@@ -102,6 +109,7 @@ TEST_F(AnimTest, GifAndWebPHoldTheFramesInPlayingOrder)
     ASSERT_EQ(webp.frames, 6);
     EXPECT_EQ(webp.size, QSize(60, 90));
     EXPECT_EQ(webp.loopCount, 0);
+    EXPECT_EQ(webp.profile, colour::Profile::srgb().bytes()) << "the frames say they are sRGB";
     for (size_t i = 0; i < order.size(); ++i)
         EXPECT_TRUE(near(webp.pictures[i].pixel(30, 45), colours[size_t(order[i])].pixel(0, 0), 12)) << i;
 }

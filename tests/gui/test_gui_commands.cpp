@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorSpace>
 #include <QDir>
 #include <QProgressDialog>
 #include <QTimer>
@@ -439,6 +440,7 @@ TEST(ExportCommands, LayerImagesAreWrittenAsChosen)
     EXPECT_EQ(dialog.spec.filter, QStringLiteral("png格式|*.png|"));
     QImage back(path);
     ASSERT_FALSE(back.isNull());
+    back.setColorSpace(QColorSpace());   // the file says sRGB; pictures in memory carry no tag
     EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), left);
     EXPECT_EQ(QImageReader(path).format(), "png");
     EXPECT_EQ(announced.texts, QStringList{writtenNotice(path)});

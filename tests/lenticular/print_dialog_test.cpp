@@ -28,6 +28,7 @@
 #include "model/imaging.h"
 #include "model/vemodoc.h"
 #include "print/previewdlg.h"
+#include "tests/colour/lcmsref.h"
 #include "tests/contour/contourfixture.h"
 #include "tests/lenticular/tiffread.h"
 #include "tests/view/testlayers.h"
@@ -331,10 +332,83 @@ TEST_F(PrintDialogTest, CancellingTheProgressLeavesNoFile)
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
+TEST_F(PrintDialogTest, CmykFilesForAChosenPressAndTheChoiceIsRemembered)
+{
+    const QString press = lcmsref::ghostscriptProfilePath("default_cmyk.icc");
+    const QString rgbProfile = lcmsref::ghostscriptProfilePath("srgb.icc");
+    if (press.isEmpty() || rgbProfile.isEmpty())
+        GTEST_SKIP() << "ghostscript's ICC profiles are not installed";
+    ScriptedPrompter prompts;
+    {
+        auto d = dialog(150, dir.filePath("p.pdf"));
+        child<QSpinBox>(*d, "frameCount")->setValue(8);
+        auto* colourMode = child<QComboBox>(*d, "colourMode");
+        auto* profile = child<QPushButton>(*d, "pressProfile");
+        auto* intent = child<QComboBox>(*d, "renderingIntent");
+        EXPECT_EQ(colourMode->currentText(), QStringLiteral("RGB"));
+        EXPECT_FALSE(profile->isEnabled()) << "an RGB file has no press";
+        QTest::keyClick(colourMode, Qt::Key_Down);
+        ASSERT_EQ(colourMode->currentText(), QStringLiteral("CMYK"));
+        ASSERT_TRUE(profile->isEnabled());
+
+        // Without a profile no CMYK file can be made, and none is.
+        const QString cmykFile = dir.filePath("cmyk.tif");
+        prompts.answerSave(cmykFile);
+        QTest::mouseClick(child<QPushButton>(*d, "printToFile"), Qt::LeftButton);
+        EXPECT_FALSE(QFile::exists(cmykFile));
+        ASSERT_EQ(prompts.messages().size(), 1);
+
+        // An RGB profile is refused when chosen; the press's is taken.
+        prompts.answerOpen({rgbProfile});
+        QTest::mouseClick(profile, Qt::LeftButton);
+        ASSERT_EQ(prompts.messages().size(), 2);
+        EXPECT_TRUE(prompts.messages().last().contains(QStringLiteral("CMYK"))) << prompts.messages().last().toStdString();
+        prompts.answerOpen({press});
+        QTest::mouseClick(profile, Qt::LeftButton);
+        EXPECT_EQ(child<QLabel>(*d, "pressProfileName")->text(), QStringLiteral("default_cmyk.icc"));
+        QTest::keyClick(intent, Qt::Key_Down);
+        EXPECT_EQ(intent->currentText(), QStringLiteral("相对比色"));
+
+        prompts.answerSave(cmykFile);
+        QTest::mouseClick(child<QPushButton>(*d, "printToFile"), Qt::LeftButton);
+        ASSERT_EQ(d->result(), QDialog::Accepted);
+        EXPECT_EQ(prompts.messages().size(), 2);
+    }
+    // The next dialog (and the next session) starts with the same press.
+    auto d = dialog(150, dir.filePath("p.pdf"));
+    child<QSpinBox>(*d, "frameCount")->setValue(8);
+    auto* colourMode = child<QComboBox>(*d, "colourMode");
+    EXPECT_EQ(colourMode->currentText(), QStringLiteral("CMYK"));
+    EXPECT_EQ(child<QComboBox>(*d, "renderingIntent")->currentText(), QStringLiteral("相对比色"));
+    EXPECT_EQ(child<QLabel>(*d, "pressProfileName")->text(), QStringLiteral("default_cmyk.icc"));
+    QTest::keyClick(colourMode, Qt::Key_Up);
+    const QString rgbFile = dir.filePath("rgb.tif");
+    prompts.answerSave(rgbFile);
+    QTest::mouseClick(child<QPushButton>(*d, "printToFile"), Qt::LeftButton);
+    ASSERT_EQ(d->result(), QDialog::Accepted);
+
+    // The CMYK file is littleCMS's conversion of the RGB one, with the press's profile.
+    const TiffRead rgb = readTiff(rgbFile);
+    const CmykTiff cmyk = readCmykTiff(dir.filePath("cmyk.tif"));
+    QFile profileFile(press);
+    ASSERT_TRUE(profileFile.open(QIODevice::ReadOnly));
+    const QByteArray profileBytes = profileFile.readAll();
+    EXPECT_TRUE(cmyk.profile == profileBytes);
+    ASSERT_EQ(cmyk.samples, 4);
+    ASSERT_EQ(QSize(cmyk.width, cmyk.height), rgb.image.size());
+    const std::vector<uint8_t> expected
+        = lcmsref::convert(lcmsref::srgbProfile(), TYPE_BGRA_8, profileBytes, TYPE_CMYK_8, rgb.image.constBits(),
+                           size_t(cmyk.width) * size_t(cmyk.height), INTENT_RELATIVE_COLORIMETRIC, true);
+    lcmsref::expectInksNear(cmyk.ink, expected, 1.5, 4);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The press chosen in one test must not reach the user's own settings.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -3,6 +3,8 @@
 // (Qt has no TIFF reader here).
 
 #include <QImage>
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <vector>
@@ -48,3 +50,39 @@ inline TiffRead readTiff(const QString& path)
     return r;
 }
 
+// A CMYK print as written: its tags, its profile and its inks.
+struct CmykTiff {
+    int width = 0, height = 0;
+    uint16_t photometric = 0, inkset = 0, samples = 0;
+    bool big = false;
+    QByteArray profile;
+    std::vector<uint8_t> ink;   // C, M, Y, K a pixel
+};
+
+inline CmykTiff readCmykTiff(const QString& path)
+{
+    CmykTiff r;
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif)
+        return r;
+    uint32_t w = 0, h = 0, count = 0;
+    void* icc = nullptr;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &r.photometric);
+    TIFFGetField(tif, TIFFTAG_INKSET, &r.inkset);
+    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &r.samples);
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &count, &icc))
+        r.profile = QByteArray(static_cast<const char*>(icc), qsizetype(count));
+    r.big = TIFFIsBigTIFF(tif);
+    r.width = int(w);
+    r.height = int(h);
+    if (r.samples == 4) {
+        r.ink.resize(size_t(w) * h * 4);
+        for (uint32_t y = 0; y < h; ++y)
+            if (TIFFReadScanline(tif, r.ink.data() + size_t(y) * w * 4, y) < 0)
+                break;
+    }
+    TIFFClose(tif);
+    return r;
+}

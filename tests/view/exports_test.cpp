@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -25,6 +26,7 @@ ReadBack readBack(const QString& path)
     ReadBack r;
     r.format = reader.format();
     r.image = reader.read();
+    r.image.setColorSpace(QColorSpace());   // the file says sRGB; pictures in memory carry no tag
     return r;
 }
 

@@ -6,6 +6,8 @@
 #include "cli/command.h"
 #include "cli/layerarg.h"
 #include "model/depthmap.h"
+#include "model/imageheader.h"
+#include "model/pixelbudget.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
 #include "stereo/stereodepth.h"
@@ -134,6 +136,8 @@ int run(const QStringList& arguments)
     const QString path = parser.positionalArguments().at(0);
     CVemoDoc doc;
     QString message;
+    if (!cli::lockForWriting(parser, path, &message))
+        return cli::fail(message);
     Layer* layer = cli::openProjectLayer(doc, path, parser.value(QStringLiteral("layer")), &message);
     if (!layer)
         return cli::fail(message);
@@ -145,6 +149,12 @@ int run(const QStringList& arguments)
         map = DepthMap();
     } else {
         if (fromFile) {
+            // The project must open again: the map counts against the same
+            // budget a load checks, weighed from its header before decoding.
+            const QSize size = imageheader::readFile(parser.value(QStringLiteral("from"))).size;
+            if (!pixelbudget::admits(pixelbudget::heldBy(doc) - pixelbudget::pictureBytes(map.picture.size()),
+                                     pixelbudget::pictureBytes(size)))
+                return cli::fail(pixelbudget::tooLargeText(size));
             map.picture = depthmap::readMapFile(parser.value(QStringLiteral("from")), &message);
         } else if (pair) {
             map = stereo::depthFromPair(layer->leftImage, layer->rightImage, layer->width, doc.canvasWidth, &message);

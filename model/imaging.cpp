@@ -6,10 +6,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "model/atomicfile.h"
+#include "model/imageheader.h"
+#include "model/pixelbudget.h"
 
 namespace img {
 
@@ -27,35 +30,64 @@ bool failedForMemory(QImageReader& reader)
     return probe.isNull();
 }
 
-QImage decodeAsIs(QImageReader& reader, bool* outOfMemory)
+// The header's claim against the budget, before a single row is decoded:
+// a few hundred bytes may claim gigabytes (and a truncated file is filled
+// out to its full claimed size by the decoder).
+bool admitted(QIODevice* device, DecodeReport* report)
 {
-    if (outOfMemory)
-        *outOfMemory = false;
-    // Projects hold print-sized pictures; the reader's default limit is far too small.
-    reader.setAllocationLimit(4096);
+    const imageheader::Info header = imageheader::read(device);
+    report->claimed = header.size;
+    if (!header.valid())
+        return true;   // the decoder says what is wrong with the file
+    if (pixelbudget::decodePeakBytes(header.size, header.decodedAs) <= pixelbudget::bytes())
+        return true;
+    report->outOfMemory = report->overBudget = true;
+    return false;
+}
+
+QImage decodeAsIs(QIODevice* device, DecodeReport* report)
+{
+    DecodeReport ignored;
+    if (!report)
+        report = &ignored;
+    *report = {};
+    if (!admitted(device, report))
+        return {};
+    QImageReader reader(device);
+    // Projects hold print-sized pictures: the reader's default limit is far
+    // too small. The budget stands in for it, also for formats whose header
+    // gave no size.
+    reader.setAllocationLimit(int(std::max<qint64>(1, pixelbudget::bytes() >> 20)));
     QImage image;
     try {
         image = reader.read();
     } catch (const std::bad_alloc&) {
-        if (outOfMemory)
-            *outOfMemory = true;
+        report->outOfMemory = true;
         return {};
     }
-    if (image.isNull() && outOfMemory)
-        *outOfMemory = failedForMemory(reader);
+    if (image.isNull())
+        report->outOfMemory = failedForMemory(reader);
     return image;
 }
 
-QImage decode(QImageReader& reader, bool* outOfMemory)
+QImage decode(QIODevice* device, DecodeReport* report)
 {
-    QImage image = decodeAsIs(reader, outOfMemory);
+    QImage image = decodeAsIs(device, report);
     if (image.isNull())
         return {};
+    // RGB32 becomes ARGB32 in place, so a JPEG never holds two copies.
     if (image.format() != QImage::Format_ARGB32)
-        image = image.convertToFormat(QImage::Format_ARGB32);
-    if (image.isNull() && outOfMemory)
-        *outOfMemory = true;
+        image = std::move(image).convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull() && report)
+        report->outOfMemory = true;
     return image;
+}
+
+bool* flag(bool* outOfMemory, const DecodeReport& report)
+{
+    if (outOfMemory)
+        *outOfMemory = report.outOfMemory;
+    return outOfMemory;
 }
 } // namespace
 
@@ -70,30 +102,68 @@ QImage create(int w, int h)
     return image;
 }
 
+QImage decodeFile(const QString& path, DecodeReport* report)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (report)
+            *report = {};
+        return {};
+    }
+    return decode(&file, report);
+}
+
+QImage decodeFileAsIs(const QString& path, DecodeReport* report)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (report)
+            *report = {};
+        return {};
+    }
+    return decodeAsIs(&file, report);
+}
+
+QImage decodeBytes(const QByteArray& bytes, DecodeReport* report)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decode(&buffer, report);
+}
+
+QImage decodeGreyBytes(const QByteArray& bytes, DecodeReport* report)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImage image = decodeAsIs(&buffer, report);
+    if (image.format() != QImage::Format_Grayscale8 && image.format() != QImage::Format_Grayscale16)
+        return {};
+    return image;
+}
+
 QImage decodeFile(const QString& path, bool* outOfMemory)
 {
-    QImageReader reader(path);
-    return decode(reader, outOfMemory);
+    DecodeReport report;
+    QImage image = decodeFile(path, &report);
+    flag(outOfMemory, report);
+    return image;
 }
 
 QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return decode(reader, outOfMemory);
+    DecodeReport report;
+    QImage image = decodeBytes(bytes, &report);
+    flag(outOfMemory, report);
+    return image;
 }
 
 QImage decodeGreyBytes(const QByteArray& bytes, bool* outOfMemory)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    QImage image = decodeAsIs(reader, outOfMemory);
-    if (image.format() != QImage::Format_Grayscale8 && image.format() != QImage::Format_Grayscale16)
-        return {};
+    DecodeReport report;
+    QImage image = decodeGreyBytes(bytes, &report);
+    flag(outOfMemory, report);
     return image;
 }
 

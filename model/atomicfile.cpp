@@ -87,7 +87,6 @@ bool AtomicFile::open(OpenMode mode)
     const mode_t perms = ::stat(QFile::encodeName(m_target).constData(), &old) == 0 ? (old.st_mode & 07777)
                                                                                   : (0666 & ~currentUmask());
     ::fchmod(fd, perms);
-    setFileName(m_temporary);
     if (!QFile::open(fd, mode, AutoCloseHandle)) {
         ::close(fd);
         discard();

@@ -31,6 +31,9 @@ public:
     // Makes the coming commit() fail, so the target stays as it was.
     void cancelWriting() { m_cancelled = true; }
     QString targetName() const { return m_target; }
+    // The target's name, as QSaveFile gives it; the temporary's has its own call.
+    QString fileName() const override { return m_target; }
+    QString temporaryName() const { return m_temporary; }
 
     // Temporaries of writes to this target that no live writer holds: the
     // remains of a killed save. Returns how many were removed.

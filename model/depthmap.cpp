@@ -34,6 +34,7 @@ QImage readMapFile(const QString& path, QString* message)
     QImage grey = greyPicture(img::decodeFileAsIs(path, &report));
     if (grey.isNull() && message)
         *message = report.overBudget    ? pixelbudget::tooLargeText(report.claimed)
+                 : report.tooShort      ? pixelbudget::shortFileText(report.claimed)
                  : report.outOfMemory ? QStringLiteral("not enough memory to read the depth map %1").arg(path)
                                         : QStringLiteral("cannot read a depth map from %1").arg(path);
     return grey;

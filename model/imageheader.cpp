@@ -45,6 +45,34 @@ void bmpResolution(const QByteArray& d, Info* info)
     }
 }
 
+// Huffman-coded JPEG spends at least one bit on every 8 × 8 block of its
+// first component; arithmetic coding (SOF9 and up) has no such floor.
+qint64 fewestJpegBytes(const QByteArray& d, qint64 pixels)
+{
+    int at = 2;
+    while (at + 4 <= d.size() && uchar(d[at]) == 0xFF) {
+        const uchar marker = uchar(d[at + 1]);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return marker >= 0xC9 ? 0 : pixels / 512;
+        if (marker == 0xDA)
+            break;
+        at += 2 + qFromBigEndian<quint16>(d.constData() + at + 2);
+    }
+    return 0;
+}
+
+qint64 fewestBytes(const QByteArray& head, bool isPng, QSize size)
+{
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (isPng)   // deflate packs at most 1032 bytes into one; a row is at least a bit a pixel and its filter byte
+        return size.height() * (1 + (qint64(size.width()) + 7) / 8) / 1032;
+    if (head.startsWith("\xFF\xD8"))
+        return fewestJpegBytes(head, pixels);
+    if (head.startsWith("GIF8"))   // an LZW code of at most 12 bits stands for at most 4096 pixels
+        return pixels / 4096 * 3 / 2;
+    return 0;
+}
+
 } // namespace
 
 Info read(QIODevice* device)
@@ -74,6 +102,8 @@ Info read(QIODevice* device)
     }
     if (!info.size.isValid())
         info.size = QSize();
+    if (info.valid())
+        info.fewestBytes = fewestBytes(head, isPng, info.size);
     return info;
 }
 

@@ -17,6 +17,10 @@ struct Info {
     QSize size;                                      // empty: the header gave none
     QImage::Format decodedAs = QImage::Format_Invalid;   // what the decoder will hand out, when it says
     int dotsPerMeterX = 0, dotsPerMeterY = 0;        // 0: the header gives none (JPEG, BMP and PNG do)
+    // The fewest bytes a file of this format can hold such a picture in,
+    // at the densest its coding allows (0: no bound known). A shorter file
+    // is cut off or lies about its size; its decoder would make up the rest.
+    qint64 fewestBytes = 0;
     bool valid() const { return !size.isEmpty(); }
 };
 

@@ -30,6 +30,7 @@ QImage decodePhoto(const QString& path, QString* error)
     QImage image = img::decodeFile(path, &report);
     if (image.isNull() && error)
         *error = report.overBudget    ? pixelbudget::tooLargeText(report.claimed)
+               : report.tooShort    ? QStringLiteral("\"%1\"").arg(path) + pixelbudget::shortFileText(report.claimed)
                : report.outOfMemory ? text(importText::kNoMemory)
                                       : text(importText::kDropFailed).arg(path);
     return image;

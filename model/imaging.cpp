@@ -39,7 +39,12 @@ bool admitted(QIODevice* device, DecodeReport* report)
     report->claimed = header.size;
     if (!header.valid())
         return true;   // the decoder says what is wrong with the file
-    if (pixelbudget::decodePeakBytes(header.size, header.decodedAs) <= pixelbudget::bytes())
+    const qint64 peak = pixelbudget::decodePeakBytes(header.size, header.decodedAs);
+    if (device->size() < header.fewestBytes && peak > pixelbudget::kShortFileBytes) {
+        report->tooShort = true;
+        return false;
+    }
+    if (peak <= pixelbudget::bytes())
         return true;
     report->outOfMemory = report->overBudget = true;
     return false;

@@ -27,6 +27,7 @@ struct DecodeReport {
     QSize claimed;             // the size the header gave; empty when it gave none
     bool outOfMemory = false;  // the pixels could not be had (as opposed to bad data)
     bool overBudget = false;   // refused from the header: its decode would not fit the pixel budget
+    bool tooShort = false;     // refused from the header: the file cannot hold the large picture it claims
 };
 
 // Decodes any supported file or byte block and converts it to ARGB32. The

@@ -271,6 +271,8 @@ Outcome readStereoPair(const QString& path, bool named, QImage* left, QImage* ri
             return Outcome::NotAPair;
         if (report.overBudget)
             return refuse(pixelbudget::tooLargeText(report.claimed));
+        if (report.tooShort)
+            return refuse(QStringLiteral("\"%1\"").arg(path) + pixelbudget::shortFileText(report.claimed));
         return refuse(report.outOfMemory ? QString() : damaged);
     }
     if (l.size() != r.size())

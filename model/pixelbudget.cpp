@@ -85,4 +85,9 @@ QString tooLargeText(QSize size)
     return QStringLiteral("图像太大 (%1 × %2 像素)，超出了内存预算！").arg(size.width()).arg(size.height());
 }
 
+QString shortFileText(QSize size)
+{
+    return QStringLiteral("文件已损坏：其数据远不足以构成 %1 × %2 像素的图像！").arg(size.width()).arg(size.height());
+}
+
 } // namespace pixelbudget

@@ -21,6 +21,11 @@ constexpr qint64 kMaxBytes = qint64(4) << 30;
 // grow with a side, so past it a canvas is refused before anything is allocated.
 constexpr int kMaxSide = 1 << 20;
 
+// A file too short for the picture its header claims (cut off, or lying)
+// is decoded only while that costs no more than this: what it holds is
+// shown, the rest the decoder makes up is not worth gigabytes.
+constexpr qint64 kShortFileBytes = qint64(64) << 20;
+
 // The smaller of the ceiling (lowered, never raised, by the environment
 // variable VEMO_PIXEL_BUDGET_MB, for a shared machine or a test), the memory the system has available now and
 // what the process's address-space limit (ulimit -v) still leaves.
@@ -45,5 +50,7 @@ inline bool admits(qint64 held, qint64 claim) { return claim >= 0 && held + clai
 
 // "图像太大 (W × H 像素)，超出了内存预算！": a picture refused by its header.
 QString tooLargeText(QSize size);
+// A picture refused because its file is far too short for the size it claims.
+QString shortFileText(QSize size);
 
 } // namespace pixelbudget

@@ -88,12 +88,6 @@ QImage decode(QIODevice* device, DecodeReport* report)
     return image;
 }
 
-bool* flag(bool* outOfMemory, const DecodeReport& report)
-{
-    if (outOfMemory)
-        *outOfMemory = report.outOfMemory;
-    return outOfMemory;
-}
 } // namespace
 
 QImage create(int w, int h)
@@ -107,7 +101,8 @@ QImage create(int w, int h)
     return image;
 }
 
-QImage decodeFile(const QString& path, DecodeReport* report)
+namespace {
+QImage decodeFileWith(const QString& path, DecodeReport* report, QImage (*how)(QIODevice*, DecodeReport*))
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -115,19 +110,13 @@ QImage decodeFile(const QString& path, DecodeReport* report)
             *report = {};
         return {};
     }
-    return decode(&file, report);
+    return how(&file, report);
 }
+} // namespace
 
-QImage decodeFileAsIs(const QString& path, DecodeReport* report)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (report)
-            *report = {};
-        return {};
-    }
-    return decodeAsIs(&file, report);
-}
+QImage decodeFile(const QString& path, DecodeReport* report) { return decodeFileWith(path, report, decode); }
+
+QImage decodeFileAsIs(const QString& path, DecodeReport* report) { return decodeFileWith(path, report, decodeAsIs); }
 
 QImage decodeBytes(const QByteArray& bytes, DecodeReport* report)
 {
@@ -148,28 +137,24 @@ QImage decodeGreyBytes(const QByteArray& bytes, DecodeReport* report)
     return image;
 }
 
-QImage decodeFile(const QString& path, bool* outOfMemory)
+namespace {
+// The older calls tell only whether memory was the reason.
+template <typename Source>
+QImage tellingMemory(QImage (*how)(const Source&, DecodeReport*), const Source& source, bool* outOfMemory)
 {
     DecodeReport report;
-    QImage image = decodeFile(path, &report);
-    flag(outOfMemory, report);
+    QImage image = how(source, &report);
+    if (outOfMemory)
+        *outOfMemory = report.outOfMemory;
     return image;
 }
+} // namespace
 
-QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory)
-{
-    DecodeReport report;
-    QImage image = decodeBytes(bytes, &report);
-    flag(outOfMemory, report);
-    return image;
-}
-
+QImage decodeFile(const QString& path, bool* outOfMemory) { return tellingMemory(decodeFile, path, outOfMemory); }
+QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory) { return tellingMemory(decodeBytes, bytes, outOfMemory); }
 QImage decodeGreyBytes(const QByteArray& bytes, bool* outOfMemory)
 {
-    DecodeReport report;
-    QImage image = decodeGreyBytes(bytes, &report);
-    flag(outOfMemory, report);
-    return image;
+    return tellingMemory(decodeGreyBytes, bytes, outOfMemory);
 }
 
 bool encode(const QImage& image, QIODevice* device, const QByteArray& mimeType, int quality)

@@ -15,10 +15,15 @@ CliResult runCli(const QStringList& arguments)
 
 CliResult runCliIn(const QString& workDir, const QStringList& arguments)
 {
+    return runProgram(QStringLiteral(VEMO_CLI), arguments, workDir);
+}
+
+CliResult runProgram(const QString& program, const QStringList& arguments, const QString& workDir)
+{
     QProcess process;
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
-    process.start(QStringLiteral(VEMO_CLI), arguments);
+    process.start(program, arguments);
     CliResult r;
     if (!process.waitForFinished(120000))
         return r;

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes)
 {
@@ -15,16 +14,8 @@ QString writeFile(const QString& dir, const QString& name, const QByteArray& byt
 
 CliResult runCapped(qint64 bytes, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral("prlimit"),
-                  QStringList{QStringLiteral("--as=%1").arg(bytes), QStringLiteral(VEMO_CLI)} + arguments);
-    CliResult r;
-    if (!process.waitForFinished(120000))
-        return r;
-    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = process.readAllStandardOutput();
-    r.err = process.readAllStandardError();
-    return r;
+    return runProgram(QStringLiteral("prlimit"),
+                      QStringList{QStringLiteral("--as=%1").arg(bytes), QStringLiteral(VEMO_CLI)} + arguments);
 }
 
 BudgetOf::BudgetOf(int megabytes) { qputenv("VEMO_PIXEL_BUDGET_MB", QByteArray::number(megabytes)); }

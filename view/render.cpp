@@ -59,8 +59,7 @@ QSize canvasPixelSize(const CVemoDoc& doc, double dpi)
         v += 1e-3;
         return std::isfinite(v) && v > 0 && v < pixelbudget::kMaxSide + 1.0 ? int(v) : 0;
     };
-    const QSize size(pixels(double(doc.canvasWidth) * dpi), pixels(double(doc.canvasHeight) * dpi));
-    return size.isEmpty() ? QSize() : size;
+    return {pixels(double(doc.canvasWidth) * dpi), pixels(double(doc.canvasHeight) * dpi)};
 }
 
 QString canvasSizeProblem(const CVemoDoc& doc, double dpi)

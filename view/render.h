@@ -18,7 +18,7 @@ struct Layer;
 
 // trunc(canvas size × dpi): the pixel size of the canvas at a resolution.
 // The view's picture is 72 dpi, the anaglyph export 150, the pair 300.
-// Empty when a side would pass pixelbudget::kMaxSide: a canvas read from a
+// A side is 0 when it would pass pixelbudget::kMaxSide: a canvas read from a
 // file may claim any size, and what cannot be drawn is refused before any
 // table or band is allocated for it.
 QSize canvasPixelSize(const CVemoDoc& doc, double dpi);

@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QUndoStack>
 
+#include "app/diskguard.h"
 #include "ui/filemessages.h"
 #include "ui/prompter.h"
 #include "ui/statusnotice.h"
@@ -43,7 +44,32 @@ struct DocumentManager::Entry {
     bool partial = false;
 };
 
-DocumentManager::DocumentManager(QObject* parent) : QObject(parent) {}
+DocumentManager::DocumentManager(QObject* parent) : QObject(parent), m_guard(new DiskGuard(this))
+{
+    connect(m_guard, &DiskGuard::reloadRequested, this, &DocumentManager::reload);
+    connect(this, &DocumentManager::documentClosed, m_guard, &DiskGuard::forget);
+}
+
+void DocumentManager::setDialogOwner(QWidget* owner)
+{
+    m_owner = owner;
+    m_guard->setDialogOwner(owner);
+}
+
+void DocumentManager::reload(CVemoDoc* doc)
+{
+    Entry* e = entryOf(doc);
+    if (!e || e->path.isEmpty())
+        return;
+    const QString path = e->path;
+    // What the user chose to give up is not asked about again, and the
+    // closing windows must not be found under the path reopened.
+    doc->undoStack()->setClean();
+    doc->changed = 0;
+    e->path.clear();
+    closeDocument(doc);
+    openDocument(path);
+}
 
 DocumentManager::~DocumentManager()
 {
@@ -195,6 +221,7 @@ CVemoDoc* DocumentManager::openDocument(const QString& given)
         m_entries.pop_back();
         return nullptr;
     }
+    m_guard->track(e.doc.get(), path);
     if (result.complete) {
         view->afterLoad(true);
         addRecent(path);
@@ -219,7 +246,12 @@ bool DocumentManager::save(CVemoDoc* doc)
         return false;
     if (e->path.isEmpty() || e->partial)
         return saveAs(doc);
-    const SaveResult result = saveProject(*doc, e->path);
+    SaveResult result;
+    switch (m_guard->save(*doc, e->path, true, &result)) {
+    case DiskGuard::Outcome::Reload: reload(doc); return false;
+    case DiskGuard::Outcome::Cancelled: return false;
+    default: break;
+    }
     if (!result.ok) {
         prompter().message(m_owner, saveFailure(result, e->path));
         return false;
@@ -245,7 +277,8 @@ bool DocumentManager::saveAs(CVemoDoc* doc)
     if (chosen.isEmpty())
         return false;
     const QString path = absolute(chosen);
-    const SaveResult result = saveProject(*doc, path);
+    SaveResult result;
+    m_guard->save(*doc, path, false, &result);
     if (!result.ok) {
         prompter().message(m_owner, saveFailure(result, path));
         return false;

@@ -15,6 +15,7 @@
 
 class CVemoDoc;
 class CVemoView;
+class DiskGuard;
 class QSettings;
 class QWidget;
 
@@ -29,7 +30,7 @@ public:
 
     void setViewFactory(ViewFactory factory) { m_factory = std::move(factory); }
     // The owner of the questions the manager asks.
-    void setDialogOwner(QWidget* owner) { m_owner = owner; }
+    void setDialogOwner(QWidget* owner);
 
     CVemoDoc* newDocument();
     // An already open project is brought to the front instead. Null when
@@ -49,6 +50,9 @@ public:
     // Closes every project; false (nothing closed after that point) when
     // the user cancels a save prompt.
     bool closeAll();
+    // Reads the project's file again in place of the open project (its
+    // windows close and one opens on what the file holds now).
+    void reload(CVemoDoc* doc);
     // Another window on the same project.
     CVemoView* newWindow(CVemoDoc* doc);
 
@@ -89,4 +93,5 @@ private:
     std::vector<std::unique_ptr<Entry>> m_entries;
     ViewFactory m_factory;
     QPointer<QWidget> m_owner;
+    DiskGuard* m_guard = nullptr;
 };

@@ -7,6 +7,8 @@
 #include "cli/command.h"
 #include "cli/layerarg.h"
 #include "model/depthmap.h"
+#include "model/imageheader.h"
+#include "model/pixelbudget.h"
 #include "model/projectfile.h"
 #include "model/vemodoc.h"
 #include "stereo/pairalign.h"
@@ -182,6 +184,8 @@ int run(const QStringList& arguments)
     const QString path = parser.positionalArguments().at(0);
     CVemoDoc doc;
     QString message;
+    if (!cli::lockForWriting(parser, path, &message))
+        return cli::fail(message);
     Layer* layer = cli::openProjectLayer(doc, path, parser.value(QStringLiteral("layer")), &message);
     if (!layer)
         return cli::fail(message);
@@ -194,6 +198,12 @@ int run(const QStringList& arguments)
         map = DepthMap();
     } else {
         if (fromFile) {
+            // The project must open again: the map counts against the same
+            // budget a load checks, weighed from its header before decoding.
+            const QSize size = imageheader::readFile(parser.value(QStringLiteral("from"))).size;
+            if (!pixelbudget::admits(pixelbudget::heldBy(doc) - pixelbudget::pictureBytes(map.picture.size()),
+                                     pixelbudget::pictureBytes(size)))
+                return cli::fail(pixelbudget::tooLargeText(size));
             map.picture = depthmap::readMapFile(parser.value(QStringLiteral("from")), &message);
         } else if (pair) {
             if (!pairDepth(*layer, doc.canvasWidth, parser.isSet(QStringLiteral("align")), &map, &pairJson, &message))

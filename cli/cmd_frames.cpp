@@ -3,6 +3,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "cli/command.h"
 #include "model/atomicfile.h"
@@ -57,6 +62,65 @@ bool writeFrame(const QImage& frame, const QString& path)
     return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
+// A run's frames are made in a fresh folder inside the output folder and
+// moved out only when every one of them was written, so the folder never
+// mixes this run's frames with an older run's. The fresh folder is locked
+// while its run lives; one left by a killed run is removed by the next.
+const QString kFreshPrefix = QStringLiteral(".vemo-part-");
+
+class FreshFolder {
+public:
+    explicit FreshFolder(const QString& outDir) : m_dir(outDir + '/' + kFreshPrefix + QStringLiteral("XXXXXX"))
+    {
+        if (!m_dir.isValid())
+            return;
+        m_fd = ::open(QFile::encodeName(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~FreshFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+
+    static void removeStale(const QString& outDir)
+    {
+        const QDir dir(outDir);
+        for (const QString& name : dir.entryList({kFreshPrefix + '*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            const QString path = dir.filePath(name);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0)
+                continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                QDir(path).removeRecursively();
+            ::close(fd);
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+    int m_fd = -1;
+};
+
+// Moves the run's frames out of the fresh folder, after removing the
+// frames of earlier runs that this one did not make again.
+bool swapIn(const QString& fresh, const QString& outDir, const QStringList& names)
+{
+    QDir out(outDir);
+    for (const QString& stale : out.entryList({QStringLiteral("frame_*.png")}, QDir::Files))
+        if (!names.contains(stale) && !out.remove(stale))
+            return false;
+    for (const QString& name : names) {
+        const QByteArray from = QFile::encodeName(fresh + '/' + name), to = QFile::encodeName(out.filePath(name));
+        if (::rename(from.constData(), to.constData()) != 0)
+            return false;
+    }
+    return true;
+}
+
 int run(const QStringList& arguments)
 {
     cli::Parser parser(QStringLiteral("frames"),
@@ -97,23 +161,33 @@ int run(const QStringList& arguments)
     if (worker.wait() == 0)
         return cli::fail(QStringLiteral("frames: not enough memory for the frame bitmap"));
 
+    FreshFolder::removeStale(outDir);
+    const FreshFolder fresh(outDir);
+    if (!fresh.isValid())
+        return cli::fail(QStringLiteral("cannot write into the folder %1").arg(outDir));
     // Encoding is most of the work: the frames are encoded side by side.
     std::vector<char> written(static_cast<size_t>(count), 0);
     parallel::forEach(count, [&](int k) {
-        written[size_t(k)] = writeFrame(computed[size_t(k)], outDir + '/' + frameFileName(k, count));
+        written[size_t(k)] = writeFrame(computed[size_t(k)], fresh.path() + '/' + frameFileName(k, count));
     });
     QJsonArray files;
+    QStringList names;
     int failures = 0;
     for (int k = 0; k < count; ++k) {
         const QString name = frameFileName(k, count);
         if (!written[size_t(k)]) {
             std::fprintf(stderr, "vemo-cli frames: frame %d could not be written\n", k);
             ++failures;
-            files.append(QJsonValue());
             continue;
         }
         files.append(name);
+        names << name;
     }
+    // The folder keeps what it held when any frame fails.
+    if (failures)
+        return cli::fail(QStringLiteral("frames: nothing was changed in %1").arg(outDir));
+    if (!swapIn(fresh.path(), outDir, names))
+        return cli::fail(QStringLiteral("frames: cannot move the frames into %1").arg(outDir));
     AtomicFile json(outDir + QStringLiteral("/frames.json"));
     if (!json.open(QIODevice::WriteOnly)
         || json.write(QJsonDocument(framesJson(doc, count, frames::frameSize(doc.canvasWidth, doc.canvasHeight), files))
@@ -121,7 +195,7 @@ int run(const QStringList& arguments)
                < 0
         || !json.commit())
         return cli::fail(QStringLiteral("cannot write %1/frames.json").arg(outDir));
-    return failures ? 1 : 0;
+    return 0;
 }
 
 } // namespace

@@ -35,6 +35,8 @@ int run(const QStringList& arguments)
     const QString out = parser.isSet(QStringLiteral("o")) ? parser.value(QStringLiteral("o")) : project;
     CVemoDoc doc;
     QString message;
+    if (!cli::lockForWriting(parser, project, &message))
+        return cli::fail(message);
     if (QFile::exists(project) && !cli::openProject(doc, project, &message))
         return cli::fail(message);
 

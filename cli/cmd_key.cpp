@@ -31,6 +31,8 @@ int run(const QStringList& arguments)
     const QString path = parser.positionalArguments().at(0);
     CVemoDoc doc;
     QString message;
+    if (!cli::lockForWriting(parser, path, &message))
+        return cli::fail(message);
     Layer* layer = cli::openProjectLayer(doc, path, parser.value(QStringLiteral("layer")), &message);
     if (!layer)
         return cli::fail(message);

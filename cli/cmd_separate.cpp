@@ -88,6 +88,8 @@ int run(const QStringList& arguments)
     const QString path = parser.positionalArguments().at(0);
     CVemoDoc doc;
     QString message;
+    if (!cli::lockForWriting(parser, path, &message))
+        return cli::fail(message);
     if (!cli::openProject(doc, path, &message))
         return cli::fail(message);
 

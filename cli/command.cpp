@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "model/projectfile.h"
+#include "model/projectlock.h"
 #include "model/vemodoc.h"
 
 namespace cli {
@@ -109,6 +110,18 @@ bool openProject(CVemoDoc& doc, const QString& path, QString* message, LoadPictu
     if (!result.message.isEmpty())
         fail(result.message + " (" + path + ")");
     return true;
+}
+
+bool lockForWriting(const Parser& parser, const QString& project, QString* message)
+{
+    static ProjectLock lock;
+    const QString out = parser.isSet(QStringLiteral("output")) ? parser.value(QStringLiteral("output")) : project;
+    if (lock.acquire(out, ProjectLock::kWaitMs))
+        return true;
+    *message = QStringLiteral("%1 is being changed by another program; gave up waiting after %2 s")
+                   .arg(out)
+                   .arg(ProjectLock::kWaitMs / 1000);
+    return false;
 }
 
 bool saveProjectTo(CVemoDoc& doc, const QString& path, QString* message)

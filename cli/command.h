@@ -56,6 +56,12 @@ bool limitedValue(const QCommandLineParser& parser, const QString& option, limit
 // the file could not be read to its end.
 bool openProject(CVemoDoc& doc, const QString& path, QString* message,
                  LoadPictures pictures = LoadPictures::Decode);
+// Takes the advisory lock of the project this command will write (the
+// --output file when given, else the project itself) and holds it until the
+// process ends, so two writers of one project take turns instead of one
+// losing the other's change. Waits a few seconds for another writer; false
+// with a message when it does not let go.
+bool lockForWriting(const Parser& parser, const QString& project, QString* message);
 // Saves atomically; false with a message on failure.
 bool saveProjectTo(CVemoDoc& doc, const QString& path, QString* message);
 

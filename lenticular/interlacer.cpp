@@ -491,8 +491,10 @@ PrintResult interlaceProject(const CVemoDoc& doc, const PrintSettings& settings,
     if (!lens.isValid())
         return failed(QString::fromUtf8(kBadLens));
     const PrintLayout layout = printLayout(doc, settings);
-    if (layout.width <= 0 || layout.height <= 0)
-        return failed(QString::fromUtf8(kBadSize));
+    if (layout.width <= 0 || layout.height <= 0) {
+        const QString tooLarge = settings.lens.dpi > 0 ? canvasSizeProblem(doc, settings.lens.dpi) : QString();
+        return failed(tooLarge.isEmpty() ? QString::fromUtf8(kBadSize) : tooLarge);
+    }
     try {
         const PrintFrames frames = settings.mode == OutputMode::BySequence ? PrintFrames::bySequence(doc)
                                                                            : PrintFrames::byLayer(doc, lens.frames);

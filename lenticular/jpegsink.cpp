@@ -39,7 +39,7 @@ void quietMessage(j_common_ptr) {}
 // Compressed bytes go through the save file.
 struct Destination {
     jpeg_destination_mgr base;
-    QSaveFile* file;
+    AtomicFile* file;
     std::vector<JOCTET> buffer;
     bool failed;
 };

@@ -33,12 +33,12 @@ tmsize_t readProc(thandle_t, void*, tmsize_t)
 
 tmsize_t writeProc(thandle_t handle, void* data, tmsize_t size)
 {
-    return tmsize_t(static_cast<QSaveFile*>(handle)->write(static_cast<const char*>(data), qint64(size)));
+    return tmsize_t(static_cast<AtomicFile*>(handle)->write(static_cast<const char*>(data), qint64(size)));
 }
 
 toff_t seekProc(thandle_t handle, toff_t offset, int whence)
 {
-    auto* file = static_cast<QSaveFile*>(handle);
+    auto* file = static_cast<AtomicFile*>(handle);
     qint64 target = qint64(offset);
     if (whence == SEEK_CUR)
         target += file->pos();
@@ -56,7 +56,7 @@ int closeProc(thandle_t)
 
 toff_t sizeProc(thandle_t handle)
 {
-    return toff_t(static_cast<QSaveFile*>(handle)->size());
+    return toff_t(static_cast<AtomicFile*>(handle)->size());
 }
 
 int mapProc(thandle_t, void**, toff_t*)

@@ -1,9 +1,11 @@
 #include "model/depthmap.h"
 
-#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
+
+#include "model/imaging.h"
+#include "model/pixelbudget.h"
 
 namespace depthmap {
 
@@ -28,17 +30,13 @@ QImage greyPicture(const QImage& image)
 
 QImage readMapFile(const QString& path, QString* message)
 {
-    QImageReader reader(path);
-    reader.setAllocationLimit(4096);
-    QImage image;
-    try {
-        image = reader.read();
-    } catch (const std::bad_alloc&) {
-        image = QImage();
-    }
-    QImage grey = greyPicture(image);
+    img::DecodeReport report;
+    QImage grey = greyPicture(img::decodeFileAsIs(path, &report));
     if (grey.isNull() && message)
-        *message = QStringLiteral("cannot read a depth map from %1: %2").arg(path, reader.errorString());
+        *message = report.overBudget    ? pixelbudget::tooLargeText(report.claimed)
+                 : report.tooShort      ? pixelbudget::shortFileText(report.claimed)
+                 : report.outOfMemory ? QStringLiteral("not enough memory to read the depth map %1").arg(path)
+                                        : QStringLiteral("cannot read a depth map from %1").arg(path);
     return grey;
 }
 

@@ -14,6 +14,10 @@ struct DepthMap {
     QImage picture;       // Format_Grayscale8 or Format_Grayscale16; null: the layer has no map
     int32_t near = 0;     // depth of white
     int32_t far = 0;      // depth of black
+    // A map read for its size only (as the project's pictures can be): its
+    // header's size and grey depth, while the picture stays null.
+    QSize headerSize;
+    int headerBits = 0;
 
     bool isNull() const { return picture.isNull(); }
     bool operator==(const DepthMap& o) const { return near == o.near && far == o.far && picture == o.picture; }

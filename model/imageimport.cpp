@@ -7,9 +7,11 @@
 
 #include "colour/workingspace.h"
 #include "model/filekinds.h"
+#include "model/imageheader.h"
 #include "model/imaging.h"
 #include "model/mpo.h"
 #include "model/names.h"
+#include "model/pixelbudget.h"
 #include "model/projectfile.h"
 #include "model/psdimport.h"
 #include "model/vemodoc.h"
@@ -28,12 +30,32 @@ void tell(const ImportQuestions& ask, const QString& message, const QString& tit
 // could not be used.
 QImage decodePhoto(const QString& path, QString* error)
 {
-    bool noMemory = false;
-    QImage image = img::decodeFile(path, &noMemory);
-    const QString notice = image.isNull() ? QString() : colour::toWorkingSpace(image, path);
+    img::DecodeReport report;
+    QImage image = img::decodeFile(path, &report);
+    if (!image.isNull()) {
+        const QString notice = colour::toWorkingSpace(image, path);
+        if (error)
+            *error = notice;
+        return image;
+    }
     if (error)
-        *error = !image.isNull() ? notice : noMemory ? text(importText::kNoMemory) : text(importText::kDropFailed).arg(path);
+        *error = report.overBudget    ? pixelbudget::tooLargeText(report.claimed)
+               : report.tooShort    ? QStringLiteral("\"%1\"").arg(path) + pixelbudget::shortFileText(report.claimed)
+               : report.outOfMemory ? text(importText::kNoMemory)
+                                      : text(importText::kDropFailed).arg(path);
     return image;
+}
+
+// A project must open again once saved: pictures that would take the
+// document past the budget its load checks are refused here, from the
+// header where there is one, before they are decoded.
+bool admitted(const CVemoDoc& doc, QSize adding, QString* error, int pictures = 1)
+{
+    if (pixelbudget::admits(pixelbudget::heldBy(doc), pictures * pixelbudget::pictureBytes(adding)))
+        return true;
+    if (error)
+        *error = pixelbudget::tooLargeText(adding);
+    return false;
 }
 
 // Files store whole dots per metre, so 300 dpi comes back as 299.9994;
@@ -65,7 +87,7 @@ mpo::Outcome readStereoFile(const QString& path, QImage* left, QImage* right, QS
     bool noMemory = false;
     const mpo::Outcome outcome = mpo::readStereoPair(path, named, left, right, &message, &noMemory);
     if (outcome == mpo::Outcome::Refused && error)
-        *error = noMemory || message.isEmpty() ? text(importText::kNoMemory) : message;
+        *error = message.isEmpty() ? text(importText::kNoMemory) : message;
     return outcome;
 }
 
@@ -91,6 +113,9 @@ QString pairQuestionText(const QString& first, const QString& second)
 Layer* importImage(CVemoDoc& doc, const QString& path, const std::function<bool(const QString&)>& askSplit, QString* error)
 {
     // Decode first, so that a file that cannot be read leaves the project as it was.
+    const imageheader::Info header = imageheader::readFile(path);
+    if (header.valid() && !admitted(doc, header.size, error))
+        return nullptr;
     QImage stereoLeft, stereoRight;
     const mpo::Outcome stereo = readStereoFile(path, &stereoLeft, &stereoRight, error);
     if (stereo == mpo::Outcome::Refused)
@@ -98,6 +123,8 @@ Layer* importImage(CVemoDoc& doc, const QString& path, const std::function<bool(
     const bool isPair = stereo == mpo::Outcome::Found;
     QImage decoded = isPair ? stereoLeft : decodePhoto(path, error);
     if (decoded.isNull())
+        return nullptr;
+    if (isPair && !admitted(doc, decoded.size(), error, 2))
         return nullptr;
     const bool hadLayers = doc.firstLayer != nullptr;
 
@@ -183,7 +210,10 @@ bool importFiles(CVemoDoc& doc, const QStringList& paths, const ImportQuestions&
         // what it is: it could never be a right image.
         if (i == 1 && paths.size() == 2 && firstPhoto && isPhotoPath(path)) {
             if (ask.pair && ask.pair(paths[0], path)) {
-                if (!attachRightImage(path, *firstPhoto))
+                QString error;
+                if (!admitted(doc, firstPhoto->leftImage.size(), &error))
+                    tell(ask, error);
+                else if (!attachRightImage(path, *firstPhoto))
                     tell(ask, text(importText::kSizeMismatch), text(importText::kPairTitle));
                 return true;
             }

@@ -7,11 +7,14 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "colour/workingspace.h"
 #include "model/atomicfile.h"
+#include "model/imageheader.h"
+#include "model/pixelbudget.h"
 
 namespace img {
 
@@ -47,40 +50,68 @@ QImage taggedSrgb(const QImage& image)
     return tagged;
 }
 
-QImage decodeAsIs(QImageReader& reader, bool* outOfMemory)
+// The header's claim against the budget, before a single row is decoded:
+// a few hundred bytes may claim gigabytes (and a truncated file is filled
+// out to its full claimed size by the decoder).
+bool admitted(QIODevice* device, DecodeReport* report)
 {
-    if (outOfMemory)
-        *outOfMemory = false;
-    // Projects hold print-sized pictures; the reader's default limit is far too small.
-    reader.setAllocationLimit(4096);
+    const imageheader::Info header = imageheader::read(device);
+    report->claimed = header.size;
+    if (!header.valid())
+        return true;   // the decoder says what is wrong with the file
+    const qint64 peak = pixelbudget::decodePeakBytes(header.size, header.decodedAs);
+    if (device->size() < header.fewestBytes && peak > pixelbudget::kShortFileBytes) {
+        report->tooShort = true;
+        return false;
+    }
+    if (peak <= pixelbudget::bytes())
+        return true;
+    report->outOfMemory = report->overBudget = true;
+    return false;
+}
+
+QImage decodeAsIs(QIODevice* device, DecodeReport* report)
+{
+    DecodeReport ignored;
+    if (!report)
+        report = &ignored;
+    *report = {};
+    if (!admitted(device, report))
+        return {};
+    QImageReader reader(device);
+    // Projects hold print-sized pictures: the reader's default limit is far
+    // too small. The budget stands in for it, also for formats whose header
+    // gave no size.
+    reader.setAllocationLimit(int(std::max<qint64>(1, pixelbudget::bytes() >> 20)));
     QImage image;
     try {
         image = reader.read();
     } catch (const std::bad_alloc&) {
-        if (outOfMemory)
-            *outOfMemory = true;
+        report->outOfMemory = true;
         return {};
     }
-    if (image.isNull() && outOfMemory)
-        *outOfMemory = failedForMemory(reader);
+    if (image.isNull())
+        report->outOfMemory = failedForMemory(reader);
     return image;
 }
 
-QImage decode(QImageReader& reader, bool* outOfMemory)
+QImage decode(QIODevice* device, DecodeReport* report)
 {
-    QImage image = decodeAsIs(reader, outOfMemory);
+    QImage image = decodeAsIs(device, report);
     if (image.isNull())
         return {};
+    // RGB32 becomes ARGB32 in place, so a JPEG never holds two copies.
     if (image.format() != QImage::Format_ARGB32)
-        image = image.convertToFormat(QImage::Format_ARGB32);
-    if (image.isNull() && outOfMemory)
-        *outOfMemory = true;
+        image = std::move(image).convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull() && report)
+        report->outOfMemory = true;
     // Pictures in memory are all sRGB and carry no colour space of their
     // own: a file's profile is converted from on import, and writers say
     // sRGB. A tag left on would only make equal pictures compare unequal.
     image.setColorSpace(QColorSpace());
     return image;
 }
+
 } // namespace
 
 QImage create(int w, int h)
@@ -94,31 +125,60 @@ QImage create(int w, int h)
     return image;
 }
 
-QImage decodeFile(const QString& path, bool* outOfMemory)
+namespace {
+QImage decodeFileWith(const QString& path, DecodeReport* report, QImage (*how)(QIODevice*, DecodeReport*))
 {
-    QImageReader reader(path);
-    return decode(reader, outOfMemory);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (report)
+            *report = {};
+        return {};
+    }
+    return how(&file, report);
 }
+} // namespace
 
-QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory)
+QImage decodeFile(const QString& path, DecodeReport* report) { return decodeFileWith(path, report, decode); }
+
+QImage decodeFileAsIs(const QString& path, DecodeReport* report) { return decodeFileWith(path, report, decodeAsIs); }
+
+QImage decodeBytes(const QByteArray& bytes, DecodeReport* report)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return decode(reader, outOfMemory);
+    return decode(&buffer, report);
 }
 
-QImage decodeGreyBytes(const QByteArray& bytes, bool* outOfMemory)
+QImage decodeGreyBytes(const QByteArray& bytes, DecodeReport* report)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    QImage image = decodeAsIs(reader, outOfMemory);
+    QImage image = decodeAsIs(&buffer, report);
     if (image.format() != QImage::Format_Grayscale8 && image.format() != QImage::Format_Grayscale16)
         return {};
     return image;
+}
+
+namespace {
+// The older calls tell only whether memory was the reason.
+template <typename Source>
+QImage tellingMemory(QImage (*how)(const Source&, DecodeReport*), const Source& source, bool* outOfMemory)
+{
+    DecodeReport report;
+    QImage image = how(source, &report);
+    if (outOfMemory)
+        *outOfMemory = report.outOfMemory;
+    return image;
+}
+} // namespace
+
+QImage decodeFile(const QString& path, bool* outOfMemory) { return tellingMemory(decodeFile, path, outOfMemory); }
+QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory) { return tellingMemory(decodeBytes, bytes, outOfMemory); }
+QImage decodeGreyBytes(const QByteArray& bytes, bool* outOfMemory)
+{
+    return tellingMemory(decodeGreyBytes, bytes, outOfMemory);
 }
 
 bool encode(const QImage& image, QIODevice* device, const QByteArray& mimeType, int quality)

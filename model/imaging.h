@@ -22,13 +22,28 @@ namespace img {
 // size was not positive).
 QImage create(int w, int h);
 
-// Decodes any supported file or byte block and converts it to ARGB32.
-// On failure the image is null and *outOfMemory tells whether the pixels
-// could not be allocated (as opposed to bad data).
-QImage decodeFile(const QString& path, bool* outOfMemory = nullptr);
-QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory = nullptr);
+// How a decode went, beyond the picture it made.
+struct DecodeReport {
+    QSize claimed;             // the size the header gave; empty when it gave none
+    bool outOfMemory = false;  // the pixels could not be had (as opposed to bad data)
+    bool overBudget = false;   // refused from the header: its decode would not fit the pixel budget
+    bool tooShort = false;     // refused from the header: the file cannot hold the large picture it claims
+};
+
+// Decodes any supported file or byte block and converts it to ARGB32. The
+// header's claim is weighed against the pixel budget first, counting the
+// decode's real peak: a picture that would not fit is refused undecoded.
+// On failure the image is null and the report tells why.
+QImage decodeFile(const QString& path, DecodeReport* report);
+QImage decodeBytes(const QByteArray& bytes, DecodeReport* report);
 // Decodes a grey picture keeping its depth: 8-bit grey or 16-bit grey.
 // Null (not out of memory) when the data is not a grey picture.
+QImage decodeGreyBytes(const QByteArray& bytes, DecodeReport* report);
+// Decodes keeping the decoder's own format (grey, 16-bit and paletted pictures stay so).
+QImage decodeFileAsIs(const QString& path, DecodeReport* report);
+// The same, telling only whether memory was the reason.
+QImage decodeFile(const QString& path, bool* outOfMemory = nullptr);
+QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory = nullptr);
 QImage decodeGreyBytes(const QByteArray& bytes, bool* outOfMemory = nullptr);
 
 // Encodes through the writer registered for a MIME type ("image/png",

@@ -2,7 +2,9 @@
 
 #include <QFile>
 
+#include "model/imageheader.h"
 #include "model/imaging.h"
+#include "model/pixelbudget.h"
 
 namespace mpo {
 
@@ -238,17 +240,43 @@ Outcome readStereoPair(const QString& path, bool named, QImage* left, QImage* ri
     // equal pictures leaves the file an ordinary photo.
     const bool sure = named || fromIndex;
 
-    bool noMemory = false;
-    QImage l = img::decodeBytes(data.mid(qsizetype(first.offset), qsizetype(first.size)), &noMemory);
+    const QByteArray firstBytes = data.mid(qsizetype(first.offset), qsizetype(first.size));
+    const QByteArray secondBytes = data.mid(qsizetype(second.offset), qsizetype(second.size));
+    // Both headers are read before either picture is decoded: a pair whose
+    // sizes differ, or which would not fit the budget together, costs no decode.
+    const imageheader::Info leftHeader = imageheader::readBytes(firstBytes);
+    const imageheader::Info rightHeader = imageheader::readBytes(secondBytes);
+    const QString sizesDiffer = QStringLiteral("\"%1\"").arg(path) + QString::fromUtf8(kSizesDiffer);
+    if (leftHeader.valid() && rightHeader.valid()) {
+        if (leftHeader.size != rightHeader.size)
+            return sure ? refuse(sizesDiffer) : Outcome::NotAPair;
+        const qint64 both = pixelbudget::pictureBytes(leftHeader.size)
+                          + pixelbudget::decodePeakBytes(rightHeader.size, rightHeader.decodedAs);
+        if (both > pixelbudget::bytes()) {
+            if (outOfMemory)
+                *outOfMemory = true;
+            return sure ? refuse(pixelbudget::tooLargeText(leftHeader.size)) : Outcome::NotAPair;
+        }
+    }
+
+    img::DecodeReport report;
+    QImage l = img::decodeBytes(firstBytes, &report);
     QImage r;
     if (!l.isNull())
-        r = img::decodeBytes(data.mid(qsizetype(second.offset), qsizetype(second.size)), &noMemory);
-    if (noMemory && outOfMemory)
+        r = img::decodeBytes(secondBytes, &report);
+    if (report.outOfMemory && outOfMemory)
         *outOfMemory = true;
-    if (l.isNull() || r.isNull())
-        return sure ? refuse(noMemory ? QString() : damaged) : Outcome::NotAPair;
+    if (l.isNull() || r.isNull()) {
+        if (!sure)
+            return Outcome::NotAPair;
+        if (report.overBudget)
+            return refuse(pixelbudget::tooLargeText(report.claimed));
+        if (report.tooShort)
+            return refuse(QStringLiteral("\"%1\"").arg(path) + pixelbudget::shortFileText(report.claimed));
+        return refuse(report.outOfMemory ? QString() : damaged);
+    }
     if (l.size() != r.size())
-        return sure ? refuse(QStringLiteral("\"%1\"").arg(path) + QString::fromUtf8(kSizesDiffer)) : Outcome::NotAPair;
+        return sure ? refuse(sizesDiffer) : Outcome::NotAPair;
     *left = l;
     *right = r;
     return Outcome::Found;

@@ -2,7 +2,6 @@
 #include "model/storedvalues.h"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QFile>
 #include <QtEndian>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "model/atomicfile.h"
+#include "model/imageheader.h"
 #include "model/imaging.h"
 #include "model/names.h"
 #include "model/parallel.h"
@@ -379,6 +379,14 @@ struct PictureJob {
     Step step = Step::Ok;
 };
 
+// Other formats Qt reads also give their size (and JPEG and BMP their
+// resolution) from the header alone.
+png::Header headerOf(const QByteArray& block)
+{
+    const imageheader::Info info = imageheader::readBytes(block);
+    return {info.size, info.dotsPerMeterX, info.dotsPerMeterY};
+}
+
 // Reads a picture block and what its header claims, without decoding it.
 // For sizes only, a PNG's pixels are skipped: its header is all that is kept.
 Step readPicture(Reader& r, PictureJob& job, bool sizesOnly)
@@ -392,26 +400,18 @@ Step readPicture(Reader& r, PictureJob& job, bool sizesOnly)
         return Step::NoMemory;
     job.isPng = png::readHeader(job.block, &job.header);
     if (first < count) {
-        if (job.isPng) {
-            job.block.clear();
-            if (!r.skip(count - first))
-                return Step::Damaged;
-        } else {
-            QByteArray rest;
-            if (!r.bytes(rest, count - first))
-                return Step::NoMemory;
-            job.block += rest;
-        }
-    }
-    if (!job.isPng) {
-        // Other formats Qt reads also give their size from the header alone.
-        QBuffer buffer(&job.block);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        job.header.size = reader.size();
-        if (!job.header.size.isValid() || job.header.size.isEmpty())
+        // Whatever the format, its header is in the first bytes: the rest
+        // is skipped, never read, let alone decoded.
+        if (!r.skip(count - first))
             return Step::Damaged;
+        if (!job.isPng)
+            job.header = headerOf(job.block);
+        job.block.clear();
+    } else if (!job.isPng) {
+        job.header = headerOf(job.block);
     }
+    if (!job.header.size.isValid() || job.header.size.isEmpty())
+        return Step::Damaged;
     return Step::Ok;
 }
 
@@ -460,6 +460,13 @@ Step readDepthMap(Reader& r, Layer& layer, qint64* claimed, std::optional<qint64
         *overBudget = true;
         return Step::NoMemory;
     }
+    if (!budget) {
+        // Read for sizes only: the header is all there is to know.
+        map.headerSize = header.size;
+        map.headerBits = block.size() > 24 && uchar(block[24]) == 16 ? 16 : 8;
+        layer.depthMap = std::move(map);
+        return Step::Ok;
+    }
     bool noMemory = false;
     map.picture = img::decodeGreyBytes(block, &noMemory);
     if (map.picture.isNull())
@@ -468,17 +475,32 @@ Step readDepthMap(Reader& r, Layer& layer, qint64* claimed, std::optional<qint64
     return Step::Ok;
 }
 
-void link(CVemoDoc& doc, Layer* layer)
-{
-    if (!doc.lastLayer) {
-        doc.firstLayer = doc.lastLayer = layer;
-        layer->prev = layer->next = nullptr;
-    } else if (!layer->ownerName.isEmpty()) {
-        CVemoDoc::appendSubLayer(doc.lastLayer, layer);
-    } else {
-        doc.appendTopLayer(layer);
+// Links layers in file order. The last sub-layer linked is remembered, so
+// a file of many sub-layers loads in linear time.
+class Linker {
+public:
+    explicit Linker(CVemoDoc& doc) : m_doc(doc) {}
+    void link(Layer* layer)
+    {
+        if (!m_doc.lastLayer) {
+            m_doc.firstLayer = m_doc.lastLayer = layer;
+            layer->prev = layer->next = nullptr;
+        } else if (!layer->ownerName.isEmpty()) {
+            if (m_ownerOfLast != m_doc.lastLayer)
+                m_lastSub = nullptr;
+            CVemoDoc::appendSubLayer(m_doc.lastLayer, layer, m_lastSub);
+            m_lastSub = layer;
+            m_ownerOfLast = m_doc.lastLayer;
+        } else {
+            m_doc.appendTopLayer(layer);
+        }
     }
-}
+
+private:
+    CVemoDoc& m_doc;
+    Layer* m_lastSub = nullptr;
+    Layer* m_ownerOfLast = nullptr;
+};
 
 // What one pass over the layer items made, before any picture is decoded.
 // Layers join the tree in the order their owner names were read; each
@@ -597,11 +619,11 @@ LoadResult finishLoad(ReadItems& items, CVemoDoc& doc, const Options& opt, LoadP
     std::vector<PictureJob>& jobs = items.pictures;
     const bool decodeAll = mode == LoadPictures::Decode;
     if (!parallel::forEach(int(jobs.size()), [&](int i) {
-            if (decodeAll || !jobs[size_t(i)].isPng)
+            if (decodeAll)
                 decodePicture(jobs[size_t(i)]);
         }))
         for (PictureJob& job : jobs)
-            if (job.decoded.isNull() && (decodeAll || !job.isPng))
+            if (job.decoded.isNull() && decodeAll)
                 job.step = Step::NoMemory;
     int failed = int(jobs.size());
     for (int i = 0; i < int(jobs.size()); ++i)
@@ -626,6 +648,7 @@ LoadResult finishLoad(ReadItems& items, CVemoDoc& doc, const Options& opt, LoadP
             encoded.dotsPerMeterY = job.header.dotsPerMeterY;
         }
     }
+    Linker linker(doc);
     for (ReadLayer& read : items.layers) {
         if (read.picturesAtLink < 0 || read.picturesAtLink > failed)
             continue;
@@ -633,7 +656,7 @@ LoadResult finishLoad(ReadItems& items, CVemoDoc& doc, const Options& opt, LoadP
             read.layer->contour.reset();
         if (read.picturesAtSpans > failed)
             read.layer->spans.clear();
-        link(doc, read.layer.release());
+        linker.link(read.layer.release());
     }
     return result;
 }
@@ -666,8 +689,12 @@ void withStoredValuesInRange(LoadResult& result, CVemoDoc& doc, bool settings)
         result.message = result.message.isEmpty() ? corrected : result.message + QLatin1Char('\n') + corrected;
 }
 
-template <typename Write> SaveResult saveAtomically(const QString& path, Write write)
+template <typename Write> SaveResult saveAtomically(const CVemoDoc& doc, const QString& path, Write write)
 {
+    // Encoding the pictures is where memory runs out: said as such, not as
+    // a file that could not be written. Nothing has touched the disk yet.
+    if (!prepareBlocks(doc))
+        return {false, QString::fromUtf8(fileText::kSaveNoMemory)};
     if (!writeAtomically(path, write))
         return {false, QString::fromUtf8(fileText::kSaveError)};
     return {true, {}};
@@ -751,7 +778,7 @@ bool writeTemplate(const CVemoDoc& doc, QIODevice* device)
 
 SaveResult saveProject(CVemoDoc& doc, const QString& path)
 {
-    SaveResult result = saveAtomically(path, [&](QIODevice* d) { return writeProject(doc, d); });
+    SaveResult result = saveAtomically(doc, path, [&](QIODevice* d) { return writeProject(doc, d); });
     if (result.ok)
         doc.changed = 0;
     return result;
@@ -759,7 +786,7 @@ SaveResult saveProject(CVemoDoc& doc, const QString& path)
 
 SaveResult saveTemplate(const CVemoDoc& doc, const QString& path)
 {
-    return saveAtomically(path, [&](QIODevice* d) { return writeTemplate(doc, d); });
+    return saveAtomically(doc, path, [&](QIODevice* d) { return writeTemplate(doc, d); });
 }
 
 double zoomAfterLoad(const CVemoDoc& doc, double currentZoom)

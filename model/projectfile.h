@@ -55,4 +55,5 @@ inline const char* const kBadVersion = "文件打开错误，不支持的版本�
 inline const char* const kProjectNoMemory = "内存空间不够，文件读取失败";
 inline const char* const kTemplateNoMemory = "内存不足！";
 inline const char* const kSaveError = "文件保存失败！";
+inline const char* const kSaveNoMemory = "内存不足，文件保存失败！";
 } // namespace fileText

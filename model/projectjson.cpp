@@ -51,10 +51,11 @@ QJsonObject layerJson(const Layer& l)
                   {"rightImage", imageJson(l.rightImage, l.rightEncoded)},
                   {"spanCount", l.spanCount()}};
     o["contour"] = l.contour ? QJsonValue(contourToJson(*l.contour)) : QJsonValue::Null;
-    if (!l.depthMap.isNull())
-        o["depthMap"] = QJsonObject{{"width", l.depthMap.picture.width()},
-                                    {"height", l.depthMap.picture.height()},
-                                    {"bits", l.depthMap.picture.depth()},
+    const bool sizeOnly = l.depthMap.isNull() && !l.depthMap.headerSize.isEmpty();
+    if (!l.depthMap.isNull() || sizeOnly)
+        o["depthMap"] = QJsonObject{{"width", sizeOnly ? l.depthMap.headerSize.width() : l.depthMap.picture.width()},
+                                    {"height", sizeOnly ? l.depthMap.headerSize.height() : l.depthMap.picture.height()},
+                                    {"bits", sizeOnly ? l.depthMap.headerBits : l.depthMap.picture.depth()},
                                     {"near", l.depthMap.near},
                                     {"far", l.depthMap.far}};
     QJsonArray children;

@@ -73,7 +73,7 @@ void CVemoDoc::appendTopLayer(Layer* layer)
     lastLayer = layer;
 }
 
-void CVemoDoc::appendSubLayer(Layer* owner, Layer* layer)
+void CVemoDoc::appendSubLayer(Layer* owner, Layer* layer, Layer* lastChild)
 {
     layer->next = nullptr;
     layer->firstChild = nullptr;
@@ -82,7 +82,7 @@ void CVemoDoc::appendSubLayer(Layer* owner, Layer* layer)
         owner->firstChild = layer;
         return;
     }
-    Layer* tail = owner->firstChild;
+    Layer* tail = lastChild ? lastChild : owner->firstChild;
     while (tail->next)
         tail = tail->next;
     tail->next = layer;

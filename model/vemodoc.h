@@ -40,7 +40,9 @@ public:
     static Layer* newLayer();
     void insertTopLayerFront(Layer* layer);
     void appendTopLayer(Layer* layer);
-    static void appendSubLayer(Layer* owner, Layer* layer);
+    // lastChild, when known, is the owner's last sub-layer (or one near the
+    // end): appending many is then linear instead of a walk per append.
+    static void appendSubLayer(Layer* owner, Layer* layer, Layer* lastChild = nullptr);
     static void insertSubLayerFront(Layer* owner, Layer* layer);
     // Returns false (and changes nothing) for a top-level layer that still has sub-layers.
     bool unlinkLayer(Layer* layer);

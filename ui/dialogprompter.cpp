@@ -20,14 +20,17 @@ QWidget* ownerOr(QWidget* owner)
     return owner ? owner : QApplication::activeWindow();
 }
 
+// words: the Yes, No and Cancel buttons' texts.
 QMessageBox::StandardButton ask(QWidget* owner, const QString& text, const QString& title,
-                                QMessageBox::StandardButtons buttons)
+                                QMessageBox::StandardButtons buttons,
+                                const QStringList& words = {QStringLiteral("是(&Y)"), QStringLiteral("否(&N)"),
+                                                            QStringLiteral("取消")})
 {
     QMessageBox box(QMessageBox::Question, titleOr(title), text, buttons, ownerOr(owner));
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+    box.button(QMessageBox::Yes)->setText(words.value(0));
+    box.button(QMessageBox::No)->setText(words.value(1));
     if (buttons & QMessageBox::Cancel)
-        box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+        box.button(QMessageBox::Cancel)->setText(words.value(2));
     return QMessageBox::StandardButton(box.exec());
 }
 
@@ -50,7 +53,14 @@ bool DialogPrompter::askYesNo(QWidget* owner, const QString& text, const QString
 
 Prompter::Answer DialogPrompter::askYesNoCancel(QWidget* owner, const QString& text, const QString& title)
 {
-    switch (ask(owner, text, title, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    return askChoice(owner, text, QStringLiteral("是(&Y)"), QStringLiteral("否(&N)"), QStringLiteral("取消"), title);
+}
+
+Prompter::Answer DialogPrompter::askChoice(QWidget* owner, const QString& text, const QString& yesText,
+                                           const QString& noText, const QString& cancelText, const QString& title)
+{
+    switch (ask(owner, text, title, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                {yesText, noText, cancelText})) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     default: return Answer::Cancel;

@@ -41,6 +41,16 @@ public:
                          Icon icon = Icon::Warning) = 0;
     virtual bool askYesNo(QWidget* owner, const QString& text, const QString& title = QString()) = 0;
     virtual Answer askYesNoCancel(QWidget* owner, const QString& text, const QString& title = QString()) = 0;
+    // The same question with buttons of its own words (such as 重新载入 /
+    // 覆盖 / 取消), answered as Yes / No / Cancel.
+    virtual Answer askChoice(QWidget* owner, const QString& text, const QString& yesText, const QString& noText,
+                             const QString& cancelText, const QString& title = QString())
+    {
+        Q_UNUSED(yesText);
+        Q_UNUSED(noText);
+        Q_UNUSED(cancelText);
+        return askYesNoCancel(owner, text, title);
+    }
     // Empty when cancelled.
     virtual QStringList openFiles(QWidget* owner, const FileDialogSpec& spec) = 0;
     virtual QString saveFile(QWidget* owner, const FileDialogSpec& spec) = 0;

@@ -26,6 +26,11 @@ namespace {
 QImage canvasBitmap(const CVemoDoc& doc, double dpi, int widthFactor, QString* message, bool clear = false)
 {
     const QSize size = canvasPixelSize(doc, dpi);
+    if (size.isEmpty()) {
+        if (message)
+            *message = canvasSizeProblem(doc, dpi);
+        return {};
+    }
     QImage picture;
     if (size.width() > 0 && size.height() > 0 && size.width() <= INT_MAX / widthFactor)
         picture = QImage(size.width() * widthFactor, size.height(), QImage::Format_ARGB32);
@@ -209,6 +214,8 @@ Result exportAnaglyph(const CVemoDoc& doc, const QString& path, const render::Pr
                       AnaglyphMethod method, const Stop& stop)
 {
     const QSize size = canvasPixelSize(doc, kAnaglyphDpi);
+    if (size.isEmpty())
+        return {false, canvasSizeProblem(doc, kAnaglyphDpi)};
     try {
         const auto leftPlacements = viewPlacements(doc, true);
         const auto rightPlacements = viewPlacements(doc, false);
@@ -239,6 +246,8 @@ Result exportAnaglyph(const CVemoDoc& doc, const QString& path, const render::Pr
 Result exportPair(const CVemoDoc& doc, const QString& path, const render::Progress& progress, const Stop& stop)
 {
     const QSize view = canvasPixelSize(doc, kPairDpi);
+    if (view.isEmpty())
+        return {false, canvasSizeProblem(doc, kPairDpi)};
     if (view.width() > INT_MAX / 2)
         return ranOutOfMemory();
     try {
@@ -268,6 +277,8 @@ Result exportView(const CVemoDoc& doc, bool showLeft, double dpi, const QString&
     if (!sink)
         return {false, QString::fromUtf8(kWriteFailed)};
     const QSize size = canvasPixelSize(doc, dpi);
+    if (size.isEmpty())
+        return {false, canvasSizeProblem(doc, dpi)};
     try {
         const auto placements = viewPlacements(doc, showLeft);
         const render::ScaledDraw draw(placements, size.width(), size.height(), dpi, dpi);

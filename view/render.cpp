@@ -7,6 +7,7 @@
 #include "contour/depthmapwarp.h"
 #include "frames/viewpoint.h"
 #include "model/layer.h"
+#include "model/pixelbudget.h"
 #include "model/vemodoc.h"
 
 namespace {
@@ -56,9 +57,20 @@ QSize canvasPixelSize(const CVemoDoc& doc, double dpi)
         // Inches are stored as float, so 48 / 300 comes back as 47.99999 pixels:
         // a thousandth of a pixel is float noise, not a lost column.
         v += 1e-3;
-        return std::isfinite(v) && v > 0 && v < 2147483647.0 ? int(v) : 0;
+        return std::isfinite(v) && v > 0 && v < pixelbudget::kMaxSide + 1.0 ? int(v) : 0;
     };
     return {pixels(double(doc.canvasWidth) * dpi), pixels(double(doc.canvasHeight) * dpi)};
+}
+
+QString canvasSizeProblem(const CVemoDoc& doc, double dpi)
+{
+    if (!canvasPixelSize(doc, dpi).isEmpty())
+        return {};
+    return QStringLiteral("画布尺寸 (%1 × %2 英寸) 在 %3 dpi 下无法绘制（每边最多 %4 像素）！")
+        .arg(double(doc.canvasWidth))
+        .arg(double(doc.canvasHeight))
+        .arg(dpi)
+        .arg(pixelbudget::kMaxSide);
 }
 
 double rightViewShift(int depth, float canvasWidth)

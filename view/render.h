@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include <vector>
 
@@ -17,7 +18,12 @@ struct Layer;
 
 // trunc(canvas size × dpi): the pixel size of the canvas at a resolution.
 // The view's picture is 72 dpi, the anaglyph export 150, the pair 300.
+// A side is 0 when it would pass pixelbudget::kMaxSide: a canvas read from a
+// file may claim any size, and what cannot be drawn is refused before any
+// table or band is allocated for it.
 QSize canvasPixelSize(const CVemoDoc& doc, double dpi);
+// Why the canvas cannot be drawn at this resolution; empty when it can.
+QString canvasSizeProblem(const CVemoDoc& doc, double dpi);
 
 // How far the right view moves a layer of this depth: depth × canvasWidth / 200 inches.
 double rightViewShift(int depth, float canvasWidth);

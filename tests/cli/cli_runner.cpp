@@ -17,6 +17,11 @@ namespace {
 
 CliResult runProgram(const QString& workDir, const QString& program, const QStringList& arguments)
 {
+    return runProgram(QStringLiteral(VEMO_CLI), arguments, workDir);
+}
+
+CliResult runProgram(const QString& program, const QStringList& arguments, const QString& workDir)
+{
     QProcess process;
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);

@@ -10,6 +10,8 @@ struct CliResult {
     QJsonObject json() const;
 };
 
+// Runs any program and waits for it (two minutes at most).
+CliResult runProgram(const QString& program, const QStringList& arguments, const QString& workDir = QString());
 // Runs vemo-cli with the arguments and waits for it.
 CliResult runCli(const QStringList& arguments);
 // The same, started in the folder workDir (for relative paths).

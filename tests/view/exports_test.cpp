@@ -127,12 +127,13 @@ TEST_F(ExportsTest, WriteFailuresAreReported)
     EXPECT_FALSE(QFile::exists(path("a.gif")));
 }
 
-TEST_F(ExportsTest, CanvasTooLargeForMemoryIsRefusedWithAMessage)
+TEST_F(ExportsTest, CanvasTooLargeToDrawIsRefusedWithAMessage)
 {
     doc.canvasWidth = 1.0e6f;   // 1.5e8 × 1350 pixels
     const exports::Result r = exports::exportAnaglyph(doc, path("big.jpg"));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.message, QString::fromUtf8("内存不足！"));
+    EXPECT_EQ(r.message, canvasSizeProblem(doc, exports::kAnaglyphDpi));
+    EXPECT_TRUE(r.message.contains(QStringLiteral("无法绘制")));
     EXPECT_FALSE(QFile::exists(path("big.jpg")));
 }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 VEMO_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-  zlib1g-dev libtiff-dev libjpeg-dev
+  zlib1g-dev libdeflate-dev libtiff-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth
   imagemagick python3 python3-psd-tools

@@ -10,6 +10,9 @@
 #include <new>
 
 #include "model/atomicfile.h"
+#include "model/pixelbudget.h"
+#include "model/pngchunks.h"
+#include "model/pngdecoder.h"
 
 namespace img {
 
@@ -46,17 +49,48 @@ QImage decodeAsIs(QImageReader& reader, bool* outOfMemory)
     return image;
 }
 
-QImage decode(QImageReader& reader, bool* outOfMemory)
+QImage asArgb(QImage image, bool* outOfMemory)
 {
-    QImage image = decodeAsIs(reader, outOfMemory);
     if (image.isNull())
         return {};
     if (image.format() != QImage::Format_ARGB32)
-        image = image.convertToFormat(QImage::Format_ARGB32);
+        image = std::move(image).convertToFormat(QImage::Format_ARGB32);
     if (image.isNull() && outOfMemory)
         *outOfMemory = true;
     return image;
 }
+
+QImage decode(QImageReader& reader, bool* outOfMemory)
+{
+    return asArgb(decodeAsIs(reader, outOfMemory), outOfMemory);
+}
+
+// The PNGs our own reader takes skip Qt's; it hands every other one, and
+// every one it finds damaged, to Qt's reader, which refuses as it always has.
+bool decodeOwnPng(const QByteArray& bytes, QImage* image, bool* outOfMemory)
+{
+    QImage decoded;
+    switch (png::decode(bytes, &decoded, pixelbudget::bytes())) {
+    case png::Decoded::NotMine:
+        return false;
+    case png::Decoded::NoMemory:
+        if (outOfMemory)
+            *outOfMemory = true;
+        *image = {};
+        return true;
+    case png::Decoded::Done:
+        break;
+    }
+    if (outOfMemory)
+        *outOfMemory = false;
+    // Its RGB pictures are opaque ARGB already.
+    if (decoded.format() == QImage::Format_RGB32)
+        decoded.reinterpretAsFormat(QImage::Format_ARGB32);
+    *image = asArgb(std::move(decoded), outOfMemory);
+    return true;
+}
+
+bool looksLikePng(const QByteArray& head) { return head.startsWith(QByteArray::fromRawData(png::kSignature, 8)); }
 } // namespace
 
 QImage create(int w, int h)
@@ -72,12 +106,28 @@ QImage create(int w, int h)
 
 QImage decodeFile(const QString& path, bool* outOfMemory)
 {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && looksLikePng(file.peek(8))) {
+        try {
+            const QByteArray bytes = file.readAll();
+            QImage image;
+            if (decodeOwnPng(bytes, &image, outOfMemory))
+                return image;
+        } catch (const std::bad_alloc&) {
+            if (outOfMemory)
+                *outOfMemory = true;
+            return {};
+        }
+    }
     QImageReader reader(path);
     return decode(reader, outOfMemory);
 }
 
 QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory)
 {
+    QImage image;
+    if (looksLikePng(bytes) && decodeOwnPng(bytes, &image, outOfMemory))
+        return image;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

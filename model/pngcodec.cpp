@@ -8,17 +8,17 @@
 #include <cstring>
 #include <vector>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
+#include "model/deflatepiece.h"
 #include "model/parallel.h"
+#include "model/pngchunks.h"
 
 namespace png {
 
 namespace {
 
-const char kSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
-// A piece of at least this many filtered bytes is worth a thread of its own.
-constexpr qint64 kMinPieceBytes = 1 << 20;
 
 void putU32(QByteArray& out, quint32 v)
 {
@@ -51,32 +51,12 @@ void filterRows(const QRgb* rows, qsizetype stride, int count, int width, bool a
     }
 }
 
-// One piece of the stream: raw deflate ending in a sync flush, so pieces
-// made independently can follow each other.
-struct Piece {
-    std::vector<uchar> raw;
-    QByteArray deflated;
-    unsigned long adler = 1;
-    qint64 length = 0;
-    bool ok = false;
-};
-
-void deflatePiece(Piece& piece, int level)
+// Rows deflated together: about one piece of the stream, so that rows are
+// filtered into a buffer that stays in the cache and pieces are joinable fast.
+int rowsPerPiece(int width, bool alpha)
 {
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return;
-    piece.adler = adler32(1, piece.raw.data(), uInt(piece.raw.size()));
-    piece.deflated.resize(qsizetype(deflateBound(&z, uLong(piece.raw.size())) + 16));
-    z.next_in = piece.raw.data();
-    z.avail_in = uInt(piece.raw.size());
-    z.next_out = reinterpret_cast<Bytef*>(piece.deflated.data());
-    z.avail_out = uInt(piece.deflated.size());
-    const int rc = deflate(&z, Z_SYNC_FLUSH);
-    piece.ok = rc == Z_OK && z.avail_in == 0;
-    piece.deflated.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    std::vector<uchar>().swap(piece.raw);
+    const size_t rowBytes = 1 + size_t(width) * (alpha ? 4 : 3);
+    return int(std::max<size_t>(1, deflatepiece::kPieceBytes / rowBytes));
 }
 
 } // namespace
@@ -116,16 +96,17 @@ Writer::~Writer() = default;
 
 bool Writer::chunk(const char* type, const QByteArray& data)
 {
-    QByteArray out;
-    out.reserve(data.size() + 12);
-    putU32(out, quint32(data.size()));
-    out.append(type, 4);
-    out.append(data);
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size()));
-    putU32(out, quint32(crc));
-    if (m_ok && m_device->write(out) != out.size())
-        m_ok = false;
+    QByteArray head;
+    putU32(head, quint32(data.size()));
+    head.append(type, 4);
+    quint32 crc = libdeflate_crc32(0, type, 4);
+    crc = libdeflate_crc32(crc, data.constData(), size_t(data.size()));
+    QByteArray tail;
+    putU32(tail, crc);
+    const QByteArray* parts[] = {&head, &data, &tail};
+    for (const QByteArray* part : parts)
+        if (m_ok && m_device->write(*part) != part->size())
+            m_ok = false;
     return m_ok;
 }
 
@@ -166,19 +147,25 @@ bool Writer::write(const QRgb* rows, qsizetype stride, int count)
         return m_ok = false;
     if (count == 0)
         return true;
-    const qint64 rowBytes = 1 + qint64(m_width) * (m_alpha ? 4 : 3);
-    const int workers = int(std::clamp<qint64>(rowBytes * count / kMinPieceBytes, 1, m_workers > 0 ? m_workers : parallel::workers()));
-    const int rowsPerPiece = (count + workers - 1) / workers;
-    std::vector<Piece> pieces(size_t((count + rowsPerPiece - 1) / rowsPerPiece));
+    const int perPiece = rowsPerPiece(m_width, m_alpha);
+    struct Piece {
+        QByteArray deflated;
+        quint32 adler = 1;
+        qint64 length = 0;
+        bool ok = false;
+    };
+    std::vector<Piece> pieces(size_t((count + perPiece - 1) / perPiece));
     const bool made = parallel::forEach(int(pieces.size()), [&](int i) {
-        const int y0 = i * rowsPerPiece;
-        const int n = std::min(rowsPerPiece, count - y0);
+        const int y0 = i * perPiece;
+        const int n = std::min(perPiece, count - y0);
         const QRgb* first = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + y0 * stride);
+        thread_local std::vector<uchar> raw;
+        filterRows(first, stride, n, m_width, m_alpha, raw);
         Piece& piece = pieces[size_t(i)];
-        filterRows(first, stride, n, m_width, m_alpha, piece.raw);
-        piece.length = qint64(piece.raw.size());
-        deflatePiece(piece, m_level);
-    });
+        piece.length = qint64(raw.size());
+        piece.adler = libdeflate_adler32(1, raw.data(), raw.size());
+        piece.ok = deflatepiece::append(raw.data(), raw.size(), m_level, &piece.deflated);
+    }, m_workers);
     if (!made)
         return m_ok = false;
     for (const Piece& piece : pieces) {
@@ -194,19 +181,7 @@ bool Writer::finish()
 {
     if (!m_ok || m_next != m_height)
         return m_ok = false;
-    // The last, empty block of the deflate stream, then the checksum.
-    z_stream z{};
-    if (deflateInit2(&z, m_level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return m_ok = false;
-    uchar tail[64];
-    z.next_out = tail;
-    z.avail_out = sizeof tail;
-    const int rc = deflate(&z, Z_FINISH);
-    const qsizetype n = qsizetype(z.total_out);
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END)
-        return m_ok = false;
-    QByteArray end(reinterpret_cast<const char*>(tail), n);
+    QByteArray end(deflatepiece::kLastBlock, sizeof deflatepiece::kLastBlock);
     putU32(end, quint32(m_adler));
     return chunk("IDAT", end) && chunk("IEND", {});
 }

@@ -14,8 +14,9 @@
 namespace deflatepiece {
 
 // Input bytes of one piece: libdeflate's fastest level makes a single block
-// of this much, which is what lets its end be found (see the .cpp).
-constexpr size_t kPieceBytes = 65535;
+// of this much (measured on filtered photographs: always at 32 KB, never at
+// 64 KB), which is what lets its end be found (see the .cpp).
+constexpr size_t kPieceBytes = 32768;
 
 // Appends data, raw-deflated at libdeflate's level (1 … 12), to out as
 // blocks that keep the stream open and end on a byte boundary. Any size

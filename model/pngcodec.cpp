@@ -198,13 +198,13 @@ QByteArray encode(const QImage& image, int level, int workers)
     bool alpha = argb.format() == QImage::Format_ARGB32;
     if (alpha) {
         alpha = false;
+        const int width = argb.width();
         for (int y = 0; y < argb.height() && !alpha; ++y) {
             const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-            for (int x = 0; x < argb.width(); ++x)
-                if (qAlpha(row[x]) != 0xFF) {
-                    alpha = true;
-                    break;
-                }
+            QRgb all = 0xFF000000u;
+            for (int x = 0; x < width; ++x)
+                all &= row[x];
+            alpha = (all >> 24) != 0xFF;
         }
     }
     QByteArray bytes;

@@ -13,10 +13,11 @@
 
 namespace deflatepiece {
 
-// Input bytes of one piece: libdeflate's fastest level makes a single block
-// of this much (measured on filtered photographs: always at 32 KB, never at
-// 64 KB), which is what lets its end be found (see the .cpp).
-constexpr size_t kPieceBytes = 32768;
+// Input bytes of one piece: libdeflate makes a single block of this much
+// nearly always (measured on filtered photographs: levels 1 and 2 made one
+// block of 99 % of 16 KB pieces; level 2 made several of a fifth of 32 KB
+// pieces), which is what lets its end be found (see the .cpp).
+constexpr size_t kPieceBytes = 16384;
 
 // Appends data, raw-deflated at libdeflate's level (1 … 12), to out as
 // blocks that keep the stream open and end on a byte boundary. Any size

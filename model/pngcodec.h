@@ -13,10 +13,12 @@ class QIODevice;
 
 namespace png {
 
-// The zlib level of pictures stored in projects and of streamed PNG files:
-// measured on photographs, level 1 writes several times faster than the
-// default level for files about a tenth larger.
-constexpr int kFastLevel = 1;
+// The libdeflate level of pictures stored in projects and of streamed PNG
+// files. Measured against zlib's level 1 (what we wrote before): on a
+// 6000 x 4000 photograph level 1 took half the time for a file 8 % smaller,
+// level 2 took 0.85 of it for 12 % smaller; but on drawn pictures with
+// rows repeating a little, level 1 wrote 40 % more, level 2 21 % less.
+constexpr int kFastLevel = 2;
 
 // What a picture's header says: its size and its resolution in dots per
 // metre (0 when the file gives none).

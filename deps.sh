@@ -8,7 +8,7 @@ VEMO_PACKAGES=(
   zlib1g-dev libdeflate-dev libtiff-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth
-  imagemagick python3 python3-psd-tools
+  imagemagick python3 python3-psd-tools python3-pil
   poppler-utils ghostscript
   libgif-dev libwebp-dev libopencv-dev
 )

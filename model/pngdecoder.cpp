@@ -160,6 +160,29 @@ void storeRow(const uchar* in, uchar* line, int width)
     }
 }
 
+// The "sub" filter undone and the row stored in one pass, the running
+// pixel kept in registers: the filter our own writer uses, and the most
+// common one in photographs. The undone bytes are kept for the row below.
+template <int Bpp>
+void undoSubAndStore(uchar* in, uchar* line, int width)
+{
+    if constexpr (Bpp == 1) {
+        unfilterRow<1>(1, in, nullptr, size_t(width));
+        std::memcpy(line, in, size_t(width));
+    } else {
+        quint32* out = reinterpret_cast<quint32*>(line);
+        uchar r = 0, g = 0, b = 0, a = Bpp == 4 ? 0 : 0xFF;
+        for (int x = 0; x < width; ++x, in += Bpp) {
+            in[0] = r = uchar(r + in[0]);
+            in[1] = g = uchar(g + in[1]);
+            in[2] = b = uchar(b + in[2]);
+            if constexpr (Bpp == 4)
+                in[3] = a = uchar(a + in[3]);
+            out[x] = quint32(a) << 24 | quint32(r) << 16 | quint32(g) << 8 | b;
+        }
+    }
+}
+
 // Rows y0 … y1 − 1; the first has no filter on the row above, or is row 0.
 template <int Bpp>
 bool undoRows(uchar* raw, size_t rowBytes, int y0, int y1, QImage& image, const uchar* zeros)
@@ -167,6 +190,10 @@ bool undoRows(uchar* raw, size_t rowBytes, int y0, int y1, QImage& image, const 
     const size_t n = rowBytes - 1;
     for (int y = y0; y < y1; ++y) {
         uchar* row = raw + rowBytes * size_t(y);
+        if (row[0] == 1) {
+            undoSubAndStore<Bpp>(row + 1, image.scanLine(y), image.width());
+            continue;
+        }
         const uchar* prev = y == y0 ? zeros : row - rowBytes + 1;
         if (!unfilterRow<Bpp>(row[0], row + 1, prev, n))
             return false;

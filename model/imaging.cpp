@@ -67,10 +67,10 @@ QImage decode(QImageReader& reader, bool* outOfMemory)
 
 // The PNGs our own reader takes skip Qt's; it hands every other one, and
 // every one it finds damaged, to Qt's reader, which refuses as it always has.
-bool decodeOwnPng(const QByteArray& bytes, QImage* image, bool* outOfMemory)
+bool decodeOwnPng(const QByteArray& bytes, QImage* image, bool* outOfMemory, int workers = 1)
 {
     QImage decoded;
-    switch (png::decode(bytes, &decoded, pixelbudget::bytes())) {
+    switch (png::decode(bytes, &decoded, pixelbudget::bytes(), workers)) {
     case png::Decoded::NotMine:
         return false;
     case png::Decoded::NoMemory:
@@ -123,10 +123,10 @@ QImage decodeFile(const QString& path, bool* outOfMemory)
     return decode(reader, outOfMemory);
 }
 
-QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory)
+QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory, int workers)
 {
     QImage image;
-    if (looksLikePng(bytes) && decodeOwnPng(bytes, &image, outOfMemory))
+    if (looksLikePng(bytes) && decodeOwnPng(bytes, &image, outOfMemory, workers))
         return image;
     QBuffer buffer;
     buffer.setData(bytes);

@@ -26,7 +26,8 @@ QImage create(int w, int h);
 // On failure the image is null and *outOfMemory tells whether the pixels
 // could not be allocated (as opposed to bad data).
 QImage decodeFile(const QString& path, bool* outOfMemory = nullptr);
-QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory = nullptr);
+// workers: threads one big PNG's rows may be undone on (see png::decode).
+QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory = nullptr, int workers = 1);
 // Decodes a grey picture keeping its depth: 8-bit grey or 16-bit grey.
 // Null (not out of memory) when the data is not a grey picture.
 QImage decodeGreyBytes(const QByteArray& bytes, bool* outOfMemory = nullptr);

@@ -17,6 +17,14 @@ struct Chunk {
     quint32 length = 0;
     quint32 crc = 0;                 // as stored; see crcHolds
     bool is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
+    // Chunk types are four ASCII letters; readers refuse anything else.
+    bool wellNamed() const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z')))
+                return false;
+        return true;
+    }
     // Critical chunks are those whose type begins with a capital letter.
     bool critical() const { return !(type[0] & 0x20); }
 };

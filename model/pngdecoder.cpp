@@ -61,7 +61,7 @@ bool parse(const QByteArray& bytes, Parsed* out)
     static constexpr const char* kReadByQt[] = {"tRNS", "gAMA", "cHRM", "iCCP", "tEXt", "zTXt", "iTXt", "oFFs"};
     bool afterData = false;
     while (chunks.next(&c)) {
-        if (!crcHolds(c))
+        if (!c.wellNamed() || !crcHolds(c))
             return false;
         if (c.is("IDAT")) {
             if (afterData)
@@ -78,11 +78,17 @@ bool parse(const QByteArray& bytes, Parsed* out)
         if (c.is("pHYs") || c.is("sRGB") || c.is("PLTE")) {
             if (afterData)
                 return false;
-            if (c.is("pHYs") && c.length == 9 && c.data[8] == 1) {
-                out->dotsPerMeterX = int(qFromBigEndian<quint32>(c.data));
-                out->dotsPerMeterY = int(qFromBigEndian<quint32>(c.data + 4));
+            if (c.is("pHYs") && c.length == 9) {
+                const quint32 x = qFromBigEndian<quint32>(c.data), y = qFromBigEndian<quint32>(c.data + 4);
+                if (x > 0x7FFFFFFFu || y > 0x7FFFFFFFu)
+                    return false;
+                if (c.data[8] == 1) {
+                    out->dotsPerMeterX = int(x);
+                    out->dotsPerMeterY = int(y);
+                }
             } else if (c.is("sRGB")) {
-                if (c.length != 1 || out->srgb)
+                // libpng drops an sRGB chunk with an unknown rendering intent.
+                if (c.length != 1 || c.data[0] > 3 || out->srgb)
                     return false;
                 out->srgb = true;
             } else if (c.is("PLTE") && colour == 0) {

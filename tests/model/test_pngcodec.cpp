@@ -195,6 +195,10 @@ TEST(PngDecoder, LeavesOtherKindsToQt)
         {"transparency colour", 2, 8, 0, chunkBytes("tRNS", QByteArray(6, '\0'))},
         {"gamma", 2, 8, 0, chunkBytes("gAMA", QByteArray("\0\0\xb1\x8f", 4))},
         {"text", 2, 8, 0, chunkBytes("tEXt", QByteArray("Title\0x", 7))},
+        // Found by fuzzing:
+        {"a chunk type not all letters", 2, 8, 0, chunkBytes("2HYs", QByteArray(9, '\1'))},
+        {"an unknown sRGB rendering intent", 2, 8, 0, chunkBytes("sRGB", QByteArray(1, '\xfa'))},
+        {"a resolution past 2^31", 2, 8, 0, chunkBytes("pHYs", QByteArray("\0\0\x2e\x23\xff\xff\x2e\x23\1", 9))},
     };
     for (const Case& c : cases) {
         Made m;

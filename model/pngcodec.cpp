@@ -27,26 +27,51 @@ void putU32(QByteArray& out, quint32 v)
     out.append(b, 4);
 }
 
-// Filters rows with "sub" into PNG byte order, each row led by its filter type.
-void filterRows(const QRgb* rows, qsizetype stride, int count, int width, bool alpha, std::vector<uchar>& out)
+// Writes one row's channel bytes minus those of the pixel given by prev
+// (the one to the left for "sub", the one above for "up"); returns the sum
+// of the bytes read as signed, libpng's measure of how well a filter did.
+template <typename Prev>
+unsigned filterRow(const QRgb* in, int width, bool alpha, uchar* o, Prev prev)
 {
-    const int bpp = alpha ? 4 : 3;
-    const size_t rowBytes = 1 + size_t(width) * bpp;
+    unsigned cost = 0;
+    auto put = [&](int v) {
+        const uchar b = uchar(v);
+        *o++ = b;
+        cost += unsigned(std::abs(int(static_cast<signed char>(b))));
+    };
+    for (int x = 0; x < width; ++x) {
+        const QRgb p = in[x], q = prev(x);
+        put(qRed(p) - qRed(q));
+        put(qGreen(p) - qGreen(q));
+        put(qBlue(p) - qBlue(q));
+        if (alpha)
+            put(qAlpha(p) - qAlpha(q));
+    }
+    return cost;
+}
+
+// Filters rows into PNG byte order, each row led by its filter type: "sub",
+// or "up" where that does better. Drawn pictures whose rows repeat then
+// deflate well at libdeflate's fastest level, which seldom looks a row back.
+// above: whether the row before the first may be read.
+void filterRows(const QRgb* rows, qsizetype stride, int count, int width, bool alpha, bool above, std::vector<uchar>& out)
+{
+    const size_t rowBytes = 1 + size_t(width) * (alpha ? 4 : 3);
     out.resize(rowBytes * size_t(count));
+    thread_local std::vector<uchar> up;
+    up.resize(rowBytes);
+    auto row = [&](int y) { return reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + qsizetype(y) * stride); };
     for (int y = 0; y < count; ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + y * stride);
+        const QRgb* in = row(y);
         uchar* o = out.data() + rowBytes * size_t(y);
-        *o++ = 1;
-        uchar pr = 0, pg = 0, pb = 0, pa = 0;
-        for (int x = 0; x < width; ++x) {
-            const QRgb p = in[x];
-            const uchar r = uchar(p >> 16), g = uchar(p >> 8), b = uchar(p), a = uchar(p >> 24);
-            *o++ = uchar(r - pr);
-            *o++ = uchar(g - pg);
-            *o++ = uchar(b - pb);
-            if (alpha)
-                *o++ = uchar(a - pa);
-            pr = r, pg = g, pb = b, pa = a;
+        o[0] = 1;
+        const unsigned sub = filterRow(in, width, alpha, o + 1, [&](int x) { return x > 0 ? in[x - 1] : 0u; });
+        if (y == 0 && !above)
+            continue;
+        const QRgb* over = row(y - 1);
+        if (filterRow(in, width, alpha, up.data(), [&](int x) { return over[x]; }) < sub) {
+            o[0] = 2;
+            std::memcpy(o + 1, up.data(), rowBytes - 1);
         }
     }
 }
@@ -160,7 +185,7 @@ bool Writer::write(const QRgb* rows, qsizetype stride, int count)
         const int n = std::min(perPiece, count - y0);
         const QRgb* first = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + y0 * stride);
         thread_local std::vector<uchar> raw;
-        filterRows(first, stride, n, m_width, m_alpha, raw);
+        filterRows(first, stride, n, m_width, m_alpha, i > 0, raw);
         Piece& piece = pieces[size_t(i)];
         piece.length = qint64(raw.size());
         piece.adler = libdeflate_adler32(1, raw.data(), raw.size());

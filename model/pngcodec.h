@@ -1,8 +1,8 @@
 #pragma once
 // PNG writing of our own, fast enough for print-sized pictures: rows are
-// filtered with the "sub" filter and deflated in independent pieces on
-// every core, joined into one zlib stream (each piece ends on a byte
-// boundary with a sync flush, and the checksums are combined). Also reads
+// filtered ("sub", or "up" where it does better) and deflated by libdeflate
+// in independent pieces on every core, joined into one zlib stream (see
+// deflatepiece.h; the checksums are combined). Also reads
 // a PNG's size and resolution from its header without touching the pixels.
 
 #include <QByteArray>
@@ -14,11 +14,13 @@ class QIODevice;
 namespace png {
 
 // The libdeflate level of pictures stored in projects and of streamed PNG
-// files. Measured against zlib's level 1 (what we wrote before): on a
-// 6000 x 4000 photograph level 1 took half the time for a file 8 % smaller,
-// level 2 took 0.85 of it for 12 % smaller; but on drawn pictures with
-// rows repeating a little, level 1 wrote 40 % more, level 2 21 % less.
-constexpr int kFastLevel = 2;
+// files. Measured against zlib's level 1 with every row "sub" (what we
+// wrote before): libdeflate's level 1 deflates a photograph in about half
+// the time and, with rows "up" where that does better, files are smaller:
+// a pair of 6000 x 4000 photographs 10 % smaller, a three-layer PSD's
+// project 24 %, drawn pictures whose rows repeat by more than half. Level 2
+// (every row "sub") took 1.8 times as long on the photograph.
+constexpr int kFastLevel = 1;
 
 // What a picture's header says: its size and its resolution in dots per
 // metre (0 when the file gives none).

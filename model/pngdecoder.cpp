@@ -210,7 +210,7 @@ bool undoRows(uchar* raw, size_t rowBytes, int y0, int y1, QImage& image, const 
 
 // Splits the rows into bands that can be undone side by side: a band starts
 // at a row whose filter does not look at the row above (none or sub; our
-// own writer uses sub throughout).
+// own writer uses sub for most rows of a photograph).
 std::vector<int> bandStarts(const uchar* raw, size_t rowBytes, int height, int bands)
 {
     std::vector<int> starts{0};

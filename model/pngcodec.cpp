@@ -121,17 +121,32 @@ Writer::~Writer() = default;
 
 bool Writer::chunk(const char* type, const QByteArray& data)
 {
-    QByteArray head;
-    putU32(head, quint32(data.size()));
-    head.append(type, 4);
+    return chunk(type, std::vector<const QByteArray*>{&data});
+}
+
+// One chunk whose data is the parts one after another, written as they are.
+bool Writer::chunk(const char* type, const std::vector<const QByteArray*>& parts)
+{
+    qint64 length = 0;
     quint32 crc = libdeflate_crc32(0, type, 4);
-    crc = libdeflate_crc32(crc, data.constData(), size_t(data.size()));
+    for (const QByteArray* part : parts) {
+        length += part->size();
+        crc = libdeflate_crc32(crc, part->constData(), size_t(part->size()));
+    }
+    if (length > 0x7FFFFFFF)
+        return m_ok = false;
+    QByteArray head;
+    putU32(head, quint32(length));
+    head.append(type, 4);
     QByteArray tail;
     putU32(tail, crc);
-    const QByteArray* parts[] = {&head, &data, &tail};
+    if (m_ok && m_device->write(head) != head.size())
+        m_ok = false;
     for (const QByteArray* part : parts)
         if (m_ok && m_device->write(*part) != part->size())
             m_ok = false;
+    if (m_ok && m_device->write(tail) != tail.size())
+        m_ok = false;
     return m_ok;
 }
 
@@ -159,11 +174,10 @@ bool Writer::begin(int width, int height, bool alpha, int dotsPerMeterX, int dot
         phys.append(char(1));
         chunk("pHYs", phys);
     }
-    // The zlib header; the level bits only hint, "fastest" for level 1.
-    QByteArray head;
-    head.append(char(0x78));
-    head.append(char(m_level <= 1 ? 0x01 : m_level < 6 ? 0x5E : 0x9C));
-    return chunk("IDAT", head);
+    // The zlib header, written with the first rows; the level bits only
+    // hint, "fastest" for level 1.
+    m_streamHead = QByteArray(1, char(0x78)) + char(m_level <= 1 ? 0x01 : m_level < 6 ? 0x5E : 0x9C);
+    return m_ok;
 }
 
 bool Writer::write(const QRgb* rows, qsizetype stride, int count)
@@ -193,12 +207,24 @@ bool Writer::write(const QRgb* rows, qsizetype stride, int count)
     }, m_workers);
     if (!made)
         return m_ok = false;
+    // One IDAT chunk a call, so that a picture written whole (as every
+    // picture in a project is) is one chunk a reader takes without copying.
+    std::vector<const QByteArray*> parts{&m_streamHead};
     for (const Piece& piece : pieces) {
-        if (!piece.ok || !chunk("IDAT", piece.deflated))
+        if (!piece.ok)
             return m_ok = false;
+        parts.push_back(&piece.deflated);
         m_adler = adler32_combine(m_adler, piece.adler, z_off_t(piece.length));
     }
     m_next += count;
+    QByteArray end;
+    if (m_next == m_height) {
+        end.append(deflatepiece::kLastBlock, sizeof deflatepiece::kLastBlock);
+        putU32(end, quint32(m_adler));
+        parts.push_back(&end);
+    }
+    chunk("IDAT", parts);
+    m_streamHead.clear();
     return m_ok;
 }
 
@@ -206,9 +232,7 @@ bool Writer::finish()
 {
     if (!m_ok || m_next != m_height)
         return m_ok = false;
-    QByteArray end(deflatepiece::kLastBlock, sizeof deflatepiece::kLastBlock);
-    putU32(end, quint32(m_adler));
-    return chunk("IDAT", end) && chunk("IEND", {});
+    return chunk("IEND", QByteArray());
 }
 
 QByteArray encode(const QImage& image, int level, int workers)

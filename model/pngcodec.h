@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <vector>
+
 class QIODevice;
 
 namespace png {
@@ -50,6 +52,7 @@ public:
 
 private:
     bool chunk(const char* type, const QByteArray& data);
+    bool chunk(const char* type, const std::vector<const QByteArray*>& parts);
     QIODevice* m_device;
     int m_level;
     int m_workers;
@@ -57,6 +60,7 @@ private:
     bool m_alpha = false;
     bool m_ok = false;
     unsigned long m_adler = 1;
+    QByteArray m_streamHead;      // the zlib header, until the first rows
 };
 
 // The whole picture (any format; converted to ARGB32 when needed) as PNG

@@ -166,19 +166,24 @@ void storeRow(const uchar* in, uchar* line, int width)
     }
 }
 
-// The "sub" filter undone and the row stored in one pass, the running
-// pixel kept in registers: the filter our own writer uses, and the most
-// common one in photographs. The undone bytes are kept for the row below.
-template <int Bpp>
-void undoSubAndStore(uchar* in, uchar* line, int width)
+// The "sub" or "up" filter undone and the row stored in one pass, the
+// pixel kept in registers: the filters our own writer uses. The undone
+// bytes are kept for the row below.
+template <int Bpp, bool Up>
+void undoAndStore(uchar* in, const uchar* prev, uchar* line, int width)
 {
     if constexpr (Bpp == 1) {
-        unfilterRow<1>(1, in, nullptr, size_t(width));
+        unfilterRow<1>(Up ? 2 : 1, in, prev, size_t(width));
         std::memcpy(line, in, size_t(width));
     } else {
         quint32* out = reinterpret_cast<quint32*>(line);
         uchar r = 0, g = 0, b = 0, a = Bpp == 4 ? 0 : 0xFF;
-        for (int x = 0; x < width; ++x, in += Bpp) {
+        for (int x = 0; x < width; ++x, in += Bpp, prev += Bpp) {
+            if constexpr (Up) {
+                r = prev[0], g = prev[1], b = prev[2];
+                if constexpr (Bpp == 4)
+                    a = prev[3];
+            }
             in[0] = r = uchar(r + in[0]);
             in[1] = g = uchar(g + in[1]);
             in[2] = b = uchar(b + in[2]);
@@ -196,11 +201,11 @@ bool undoRows(uchar* raw, size_t rowBytes, int y0, int y1, QImage& image, const 
     const size_t n = rowBytes - 1;
     for (int y = y0; y < y1; ++y) {
         uchar* row = raw + rowBytes * size_t(y);
-        if (row[0] == 1) {
-            undoSubAndStore<Bpp>(row + 1, image.scanLine(y), image.width());
+        const uchar* prev = y == y0 ? zeros : row - rowBytes + 1;
+        if (row[0] == 1 || row[0] == 2) {
+            (row[0] == 1 ? undoAndStore<Bpp, false> : undoAndStore<Bpp, true>)(row + 1, prev, image.scanLine(y), image.width());
             continue;
         }
-        const uchar* prev = y == y0 ? zeros : row - rowBytes + 1;
         if (!unfilterRow<Bpp>(row[0], row + 1, prev, n))
             return false;
         storeRow<Bpp>(row + 1, image.scanLine(y), image.width());

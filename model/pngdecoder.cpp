@@ -168,47 +168,50 @@ void storeRow(const uchar* in, uchar* line, int width)
 
 // The "sub" or "up" filter undone and the row stored in one pass, the
 // pixel kept in registers: the filters our own writer uses. The undone
-// bytes are kept for the row below.
+// bytes go to above, for the row below.
 template <int Bpp, bool Up>
-void undoAndStore(uchar* in, const uchar* prev, uchar* line, int width)
+void undoAndStore(const uchar* in, uchar* above, uchar* line, int width)
 {
-    if constexpr (Bpp == 1) {
-        unfilterRow<1>(Up ? 2 : 1, in, prev, size_t(width));
-        std::memcpy(line, in, size_t(width));
-    } else {
-        quint32* out = reinterpret_cast<quint32*>(line);
-        uchar r = 0, g = 0, b = 0, a = Bpp == 4 ? 0 : 0xFF;
-        for (int x = 0; x < width; ++x, in += Bpp, prev += Bpp) {
-            if constexpr (Up) {
-                r = prev[0], g = prev[1], b = prev[2];
-                if constexpr (Bpp == 4)
-                    a = prev[3];
-            }
-            in[0] = r = uchar(r + in[0]);
-            in[1] = g = uchar(g + in[1]);
-            in[2] = b = uchar(b + in[2]);
+    quint32* out = reinterpret_cast<quint32*>(line);
+    uchar r = 0, g = 0, b = 0, a = Bpp == 4 ? 0 : 0xFF;
+    for (int x = 0; x < width; ++x, in += Bpp, above += Bpp) {
+        if constexpr (Up) {
+            r = above[0], g = above[1], b = above[2];
             if constexpr (Bpp == 4)
-                in[3] = a = uchar(a + in[3]);
-            out[x] = quint32(a) << 24 | quint32(r) << 16 | quint32(g) << 8 | b;
+                a = above[3];
         }
+        above[0] = r = uchar(r + in[0]);
+        above[1] = g = uchar(g + in[1]);
+        above[2] = b = uchar(b + in[2]);
+        if constexpr (Bpp == 4)
+            above[3] = a = uchar(a + in[3]);
+        out[x] = quint32(a) << 24 | quint32(r) << 16 | quint32(g) << 8 | b;
     }
 }
 
 // Rows y0 … y1 − 1; the first has no filter on the row above, or is row 0.
+// The filtered rows are only read, each before its picture row is written:
+// they may lie in the picture's own memory, behind the rows written.
 template <int Bpp>
-bool undoRows(uchar* raw, size_t rowBytes, int y0, int y1, QImage& image, const uchar* zeros)
+bool undoRows(const uchar* raw, size_t rowBytes, int y0, int y1, QImage& image)
 {
     const size_t n = rowBytes - 1;
+    std::vector<uchar> above(n, 0), current(n);    // rows undone
+    const int width = image.width();
     for (int y = y0; y < y1; ++y) {
-        uchar* row = raw + rowBytes * size_t(y);
-        const uchar* prev = y == y0 ? zeros : row - rowBytes + 1;
-        if (row[0] == 1 || row[0] == 2) {
-            (row[0] == 1 ? undoAndStore<Bpp, false> : undoAndStore<Bpp, true>)(row + 1, prev, image.scanLine(y), image.width());
-            continue;
+        const uchar* row = raw + rowBytes * size_t(y);
+        uchar* line = image.scanLine(y);
+        if (Bpp > 1 && row[0] == 1) {
+            undoAndStore<Bpp, false>(row + 1, above.data(), line, width);
+        } else if (Bpp > 1 && row[0] == 2) {
+            undoAndStore<Bpp, true>(row + 1, above.data(), line, width);
+        } else {
+            std::memcpy(current.data(), row + 1, n);
+            if (!unfilterRow<Bpp>(row[0], current.data(), above.data(), n))
+                return false;
+            storeRow<Bpp>(current.data(), line, width);
+            above.swap(current);
         }
-        if (!unfilterRow<Bpp>(row[0], row + 1, prev, n))
-            return false;
-        storeRow<Bpp>(row + 1, image.scanLine(y), image.width());
     }
     return true;
 }
@@ -232,18 +235,21 @@ std::vector<int> bandStarts(const uchar* raw, size_t rowBytes, int height, int b
     return starts;
 }
 
-template <int Bpp>
-bool undoAll(uchar* raw, size_t rowBytes, QImage& image, int workers)
+// Bands side by side when there are threads for them.
+int bandsFor(size_t rawBytes, int workers)
 {
-    const std::vector<uchar> zeros(rowBytes, 0);
-    const int height = image.height();
-    const int wanted = int(std::min<size_t>(size_t(workers > 0 ? workers : parallel::workers()), rowBytes * size_t(height) / kBytesPerBand));
-    const std::vector<int> starts = bandStarts(raw, rowBytes, height, std::max(1, wanted));
+    return std::max(1, int(std::min<size_t>(size_t(workers > 0 ? workers : parallel::workers()), rawBytes / kBytesPerBand)));
+}
+
+template <int Bpp>
+bool undoAll(const uchar* raw, size_t rowBytes, QImage& image, int bands)
+{
+    const std::vector<int> starts = bandStarts(raw, rowBytes, image.height(), bands);
     std::atomic<bool> ok{true};
     const bool ran = parallel::forEach(int(starts.size()) - 1, [&](int i) {
-        if (!undoRows<Bpp>(raw, rowBytes, starts[size_t(i)], starts[size_t(i) + 1], image, zeros.data()))
+        if (!undoRows<Bpp>(raw, rowBytes, starts[size_t(i)], starts[size_t(i) + 1], image))
             ok = false;
-    }, workers);
+    }, bands);
     if (!ran)
         throw std::bad_alloc();
     return ok;
@@ -273,22 +279,31 @@ Decoded decode(const QByteArray& bytes, QImage* image, qint64 budget, int worker
             }
             stream = joined.get();
         }
-        std::unique_ptr<uchar[]> raw(new uchar[rawBytes]);
-        size_t used = 0;
-        // Exactly the filtered rows, the Adler sum holding, nothing after it.
-        if (libdeflate_zlib_decompress_ex(decompressor(), stream, p.dataBytes, raw.get(), rawBytes, &used, nullptr) != LIBDEFLATE_SUCCESS
-            || used != p.dataBytes)
-            return Decoded::NotMine;
-        joined.reset();
         const QImage::Format format = p.channels == 1 ? QImage::Format_Grayscale8
                                       : p.channels == 3 ? QImage::Format_RGB32
                                                         : QImage::Format_ARGB32;
         QImage out(p.width, p.height, format);
         if (out.isNull())
             return Decoded::NoMemory;
-        const bool undone = p.channels == 1   ? undoAll<1>(raw.get(), rowBytes, out, workers)
-                            : p.channels == 3 ? undoAll<3>(raw.get(), rowBytes, out, workers)
-                                              : undoAll<4>(raw.get(), rowBytes, out, workers);
+        // An RGB picture undone on one thread is inflated into the end of
+        // its own memory (its filtered rows are smaller than its pixels),
+        // sparing a buffer as large.
+        const int bands = bandsFor(rawBytes, workers);
+        std::unique_ptr<uchar[]> buffer;
+        uchar* raw = out.bits() + (out.sizeInBytes() - qsizetype(rawBytes));
+        if (p.channels != 3 || bands > 1) {
+            buffer.reset(new uchar[rawBytes]);
+            raw = buffer.get();
+        }
+        size_t used = 0;
+        // Exactly the filtered rows, the Adler sum holding, nothing after it.
+        if (libdeflate_zlib_decompress_ex(decompressor(), stream, p.dataBytes, raw, rawBytes, &used, nullptr) != LIBDEFLATE_SUCCESS
+            || used != p.dataBytes)
+            return Decoded::NotMine;
+        joined.reset();
+        const bool undone = p.channels == 1   ? undoAll<1>(raw, rowBytes, out, bands)
+                            : p.channels == 3 ? undoAll<3>(raw, rowBytes, out, bands)
+                                              : undoAll<4>(raw, rowBytes, out, bands);
         if (!undone)
             return Decoded::NotMine;
         if (p.dotsPerMeterX > 0 && p.dotsPerMeterY > 0) {

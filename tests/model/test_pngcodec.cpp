@@ -174,12 +174,14 @@ TEST(PngDecoder, KeepsResolutionAndSrgbAsQtDoes)
 // row that does not look at the row above.
 TEST(PngDecoder, BandsOnSeveralThreadsEqualOneThread)
 {
+    // Over 16 MB of filtered rows: four bands (4 MB at least each).
     Made m;
-    m.width = 1500, m.height = 1200, m.colour = 2;
+    m.width = 2400, m.height = 2500, m.colour = 2;
     m.filter = [](int y) { return y % 97 < 60 ? 1 : 2 + y % 3; };
     const QByteArray bytes = makePng(m);
     expectAsQt(bytes, "mixed filters, four threads", 4);
     m.colour = 6;
+    m.width = 2000, m.height = 2100;
     m.filter = [](int) { return 1; };
     expectAsQt(makePng(m), "sub throughout, four threads", 4);
 }

@@ -28,26 +28,26 @@ void putU32(QByteArray& out, quint32 v)
 }
 
 // Writes one row's channel bytes minus those of the pixel given by prev
-// (the one to the left for "sub", the one above for "up"); returns the sum
-// of the bytes read as signed, libpng's measure of how well a filter did.
+// (the one to the left for "sub", the one above for "up").
 template <typename Prev>
-unsigned filterRow(const QRgb* in, int width, bool alpha, uchar* o, Prev prev)
+void filterRow(const QRgb* in, int width, bool alpha, uchar* o, Prev prev)
 {
-    unsigned cost = 0;
-    auto put = [&](int v) {
-        const uchar b = uchar(v);
-        *o++ = b;
-        cost += unsigned(std::abs(int(static_cast<signed char>(b))));
-    };
     for (int x = 0; x < width; ++x) {
         const QRgb p = in[x], q = prev(x);
-        put(qRed(p) - qRed(q));
-        put(qGreen(p) - qGreen(q));
-        put(qBlue(p) - qBlue(q));
+        *o++ = uchar(qRed(p) - qRed(q));
+        *o++ = uchar(qGreen(p) - qGreen(q));
+        *o++ = uchar(qBlue(p) - qBlue(q));
         if (alpha)
-            put(qAlpha(p) - qAlpha(q));
+            *o++ = uchar(qAlpha(p) - qAlpha(q));
     }
-    return cost;
+}
+
+// libpng's measure of how well a filter does, the sum of the filtered bytes
+// read as signed, taken on every eighth pixel: enough to choose by.
+unsigned sampledCost(QRgb p, QRgb q, bool alpha)
+{
+    auto c = [](int v) { return unsigned(std::abs(int(static_cast<signed char>(uchar(v))))); };
+    return c(qRed(p) - qRed(q)) + c(qGreen(p) - qGreen(q)) + c(qBlue(p) - qBlue(q)) + (alpha ? c(qAlpha(p) - qAlpha(q)) : 0);
 }
 
 // Filters rows into PNG byte order, each row led by its filter type: "sub",
@@ -58,20 +58,22 @@ void filterRows(const QRgb* rows, qsizetype stride, int count, int width, bool a
 {
     const size_t rowBytes = 1 + size_t(width) * (alpha ? 4 : 3);
     out.resize(rowBytes * size_t(count));
-    thread_local std::vector<uchar> up;
-    up.resize(rowBytes);
     auto row = [&](int y) { return reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + qsizetype(y) * stride); };
     for (int y = 0; y < count; ++y) {
         const QRgb* in = row(y);
+        const QRgb* over = y > 0 || above ? row(y - 1) : nullptr;
         uchar* o = out.data() + rowBytes * size_t(y);
-        o[0] = 1;
-        const unsigned sub = filterRow(in, width, alpha, o + 1, [&](int x) { return x > 0 ? in[x - 1] : 0u; });
-        if (y == 0 && !above)
-            continue;
-        const QRgb* over = row(y - 1);
-        if (filterRow(in, width, alpha, up.data(), [&](int x) { return over[x]; }) < sub) {
+        unsigned sub = 0, up = 0;
+        for (int x = 0; over && x < width; x += 8) {
+            sub += sampledCost(in[x], x > 0 ? in[x - 1] : 0u, alpha);
+            up += sampledCost(in[x], over[x], alpha);
+        }
+        if (over && up < sub) {
             o[0] = 2;
-            std::memcpy(o + 1, up.data(), rowBytes - 1);
+            filterRow(in, width, alpha, o + 1, [&](int x) { return over[x]; });
+        } else {
+            o[0] = 1;
+            filterRow(in, width, alpha, o + 1, [&](int x) { return x > 0 ? in[x - 1] : 0u; });
         }
     }
 }

@@ -8,10 +8,10 @@ set -euo pipefail
 VEMO_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config help2man
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-  zlib1g-dev libtiff-dev libjpeg-dev liblcms2-dev
+  zlib1g-dev libdeflate-dev libtiff-dev libjpeg-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth
-  imagemagick python3 python3-psd-tools
+  imagemagick python3 python3-psd-tools python3-pil
   poppler-utils ghostscript
   libgif-dev libwebp-dev libopencv-dev
   liblcms2-dev

@@ -15,6 +15,8 @@
 #include "model/atomicfile.h"
 #include "model/imageheader.h"
 #include "model/pixelbudget.h"
+#include "model/pngchunks.h"
+#include "model/pngdecoder.h"
 
 namespace img {
 
@@ -112,6 +114,56 @@ QImage decode(QIODevice* device, DecodeReport* report)
     return image;
 }
 
+// The PNGs our own reader takes skip Qt's; it hands every other one, and
+// every one it finds damaged, to Qt's reader, which refuses as it always has.
+bool decodeOwnPng(const QByteArray& bytes, QImage* image, DecodeReport* report, int workers)
+{
+    QImage decoded;
+    switch (png::decode(bytes, &decoded, pixelbudget::bytes(), workers)) {
+    case png::Decoded::NotMine:
+        return false;
+    case png::Decoded::NoMemory:
+        report->outOfMemory = true;
+        *image = {};
+        return true;
+    case png::Decoded::Done:
+        break;
+    }
+    // Its RGB pictures are opaque ARGB already.
+    if (decoded.format() == QImage::Format_RGB32)
+        decoded.reinterpretAsFormat(QImage::Format_ARGB32);
+    if (decoded.format() != QImage::Format_ARGB32)
+        decoded = std::move(decoded).convertToFormat(QImage::Format_ARGB32);
+    if (decoded.isNull())
+        report->outOfMemory = true;
+    decoded.setColorSpace(QColorSpace());
+    *image = std::move(decoded);
+    return true;
+}
+
+bool looksLikePng(const QByteArray& head) { return head.startsWith(QByteArray::fromRawData(png::kSignature, 8)); }
+
+// Every decode of a whole picture: the header check first, as for any
+// decoder, then our own PNG reader where it applies, else Qt's.
+QImage decodeData(const QByteArray& bytes, DecodeReport* report, int workers)
+{
+    DecodeReport ignored;
+    if (!report)
+        report = &ignored;
+    *report = {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (looksLikePng(bytes)) {
+        if (!admitted(&buffer, report))
+            return {};
+        QImage image;
+        if (decodeOwnPng(bytes, &image, report, workers))
+            return image;
+        buffer.seek(0);
+    }
+    return decode(&buffer, report);
+}
 } // namespace
 
 QImage create(int w, int h)
@@ -138,16 +190,28 @@ QImage decodeFileWith(const QString& path, DecodeReport* report, QImage (*how)(Q
 }
 } // namespace
 
-QImage decodeFile(const QString& path, DecodeReport* report) { return decodeFileWith(path, report, decode); }
+QImage decodeFile(const QString& path, DecodeReport* report)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && looksLikePng(file.peek(8))) {
+        try {
+            return decodeData(file.readAll(), report, 1);
+        } catch (const std::bad_alloc&) {
+            if (report) {
+                *report = {};
+                report->outOfMemory = true;
+            }
+            return {};
+        }
+    }
+    return decodeFileWith(path, report, decode);
+}
 
 QImage decodeFileAsIs(const QString& path, DecodeReport* report) { return decodeFileWith(path, report, decodeAsIs); }
 
-QImage decodeBytes(const QByteArray& bytes, DecodeReport* report)
+QImage decodeBytes(const QByteArray& bytes, DecodeReport* report, int workers)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return decode(&buffer, report);
+    return decodeData(bytes, report, workers);
 }
 
 QImage decodeGreyBytes(const QByteArray& bytes, DecodeReport* report)
@@ -175,7 +239,14 @@ QImage tellingMemory(QImage (*how)(const Source&, DecodeReport*), const Source& 
 } // namespace
 
 QImage decodeFile(const QString& path, bool* outOfMemory) { return tellingMemory(decodeFile, path, outOfMemory); }
-QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory) { return tellingMemory(decodeBytes, bytes, outOfMemory); }
+QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory, int workers)
+{
+    DecodeReport report;
+    QImage image = decodeBytes(bytes, &report, workers);
+    if (outOfMemory)
+        *outOfMemory = report.outOfMemory;
+    return image;
+}
 QImage decodeGreyBytes(const QByteArray& bytes, bool* outOfMemory)
 {
     return tellingMemory(decodeGreyBytes, bytes, outOfMemory);

@@ -35,7 +35,8 @@ struct DecodeReport {
 // decode's real peak: a picture that would not fit is refused undecoded.
 // On failure the image is null and the report tells why.
 QImage decodeFile(const QString& path, DecodeReport* report);
-QImage decodeBytes(const QByteArray& bytes, DecodeReport* report);
+// workers: threads one big PNG's rows may be undone on (see png::decode).
+QImage decodeBytes(const QByteArray& bytes, DecodeReport* report, int workers = 1);
 // Decodes a grey picture keeping its depth: 8-bit grey or 16-bit grey.
 // Null (not out of memory) when the data is not a grey picture.
 QImage decodeGreyBytes(const QByteArray& bytes, DecodeReport* report);
@@ -43,7 +44,7 @@ QImage decodeGreyBytes(const QByteArray& bytes, DecodeReport* report);
 QImage decodeFileAsIs(const QString& path, DecodeReport* report);
 // The same, telling only whether memory was the reason.
 QImage decodeFile(const QString& path, bool* outOfMemory = nullptr);
-QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory = nullptr);
+QImage decodeBytes(const QByteArray& bytes, bool* outOfMemory = nullptr, int workers = 1);
 QImage decodeGreyBytes(const QByteArray& bytes, bool* outOfMemory = nullptr);
 
 // Encodes through the writer registered for a MIME type ("image/png",

@@ -8,17 +8,17 @@
 #include <cstring>
 #include <vector>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
+#include "model/deflatepiece.h"
 #include "model/parallel.h"
+#include "model/pngchunks.h"
 
 namespace png {
 
 namespace {
 
-const char kSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
-// A piece of at least this many filtered bytes is worth a thread of its own.
-constexpr qint64 kMinPieceBytes = 1 << 20;
 
 void putU32(QByteArray& out, quint32 v)
 {
@@ -27,56 +27,63 @@ void putU32(QByteArray& out, quint32 v)
     out.append(b, 4);
 }
 
-// Filters rows with "sub" into PNG byte order, each row led by its filter type.
-void filterRows(const QRgb* rows, qsizetype stride, int count, int width, bool alpha, std::vector<uchar>& out)
+// Writes one row's channel bytes minus those of the pixel given by prev
+// (the one to the left for "sub", the one above for "up").
+template <typename Prev>
+void filterRow(const QRgb* in, int width, bool alpha, uchar* o, Prev prev)
 {
-    const int bpp = alpha ? 4 : 3;
-    const size_t rowBytes = 1 + size_t(width) * bpp;
+    for (int x = 0; x < width; ++x) {
+        const QRgb p = in[x], q = prev(x);
+        *o++ = uchar(qRed(p) - qRed(q));
+        *o++ = uchar(qGreen(p) - qGreen(q));
+        *o++ = uchar(qBlue(p) - qBlue(q));
+        if (alpha)
+            *o++ = uchar(qAlpha(p) - qAlpha(q));
+    }
+}
+
+// libpng's measure of how well a filter does, the sum of the filtered bytes
+// read as signed, taken on every eighth pixel: enough to choose by.
+unsigned sampledCost(QRgb p, QRgb q, bool alpha)
+{
+    auto c = [](int v) { return unsigned(std::abs(int(static_cast<signed char>(uchar(v))))); };
+    return c(qRed(p) - qRed(q)) + c(qGreen(p) - qGreen(q)) + c(qBlue(p) - qBlue(q)) + (alpha ? c(qAlpha(p) - qAlpha(q)) : 0);
+}
+
+// Filters rows into PNG byte order, each row led by its filter type: "sub",
+// or "up" where that does better. Drawn pictures whose rows repeat then
+// deflate well at libdeflate's fastest level, which seldom looks a row back.
+// above: whether the row before the first may be read.
+void filterRows(const QRgb* rows, qsizetype stride, int count, int width, bool alpha, bool above, std::vector<uchar>& out)
+{
+    const size_t rowBytes = 1 + size_t(width) * (alpha ? 4 : 3);
     out.resize(rowBytes * size_t(count));
+    auto row = [&](int y) { return reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + qsizetype(y) * stride); };
     for (int y = 0; y < count; ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + y * stride);
+        const QRgb* in = row(y);
+        const QRgb* over = y > 0 || above ? row(y - 1) : nullptr;
         uchar* o = out.data() + rowBytes * size_t(y);
-        *o++ = 1;
-        uchar pr = 0, pg = 0, pb = 0, pa = 0;
-        for (int x = 0; x < width; ++x) {
-            const QRgb p = in[x];
-            const uchar r = uchar(p >> 16), g = uchar(p >> 8), b = uchar(p), a = uchar(p >> 24);
-            *o++ = uchar(r - pr);
-            *o++ = uchar(g - pg);
-            *o++ = uchar(b - pb);
-            if (alpha)
-                *o++ = uchar(a - pa);
-            pr = r, pg = g, pb = b, pa = a;
+        unsigned sub = 0, up = 0;
+        for (int x = 0; over && x < width; x += 8) {
+            sub += sampledCost(in[x], x > 0 ? in[x - 1] : 0u, alpha);
+            up += sampledCost(in[x], over[x], alpha);
+        }
+        if (over && up < sub) {
+            o[0] = 2;
+            filterRow(in, width, alpha, o + 1, [&](int x) { return over[x]; });
+        } else {
+            o[0] = 1;
+            filterRow(in, width, alpha, o + 1, [&](int x) { return x > 0 ? in[x - 1] : 0u; });
         }
     }
 }
 
-// One piece of the stream: raw deflate ending in a sync flush, so pieces
-// made independently can follow each other.
-struct Piece {
-    std::vector<uchar> raw;
-    QByteArray deflated;
-    unsigned long adler = 1;
-    qint64 length = 0;
-    bool ok = false;
-};
-
-void deflatePiece(Piece& piece, int level)
+// Rows deflated together: about one piece of the stream, so that rows are
+// filtered into a buffer that stays in the cache and pieces are joinable fast.
+int rowsPerPiece(int width, bool alpha)
 {
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return;
-    piece.adler = adler32(1, piece.raw.data(), uInt(piece.raw.size()));
-    piece.deflated.resize(qsizetype(deflateBound(&z, uLong(piece.raw.size())) + 16));
-    z.next_in = piece.raw.data();
-    z.avail_in = uInt(piece.raw.size());
-    z.next_out = reinterpret_cast<Bytef*>(piece.deflated.data());
-    z.avail_out = uInt(piece.deflated.size());
-    const int rc = deflate(&z, Z_SYNC_FLUSH);
-    piece.ok = rc == Z_OK && z.avail_in == 0;
-    piece.deflated.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    std::vector<uchar>().swap(piece.raw);
+    const size_t rowBytes = 1 + size_t(width) * (alpha ? 4 : 3);
+    return int(std::max<size_t>(1, deflatepiece::kPieceBytes / rowBytes));
 }
 
 } // namespace
@@ -116,15 +123,31 @@ Writer::~Writer() = default;
 
 bool Writer::chunk(const char* type, const QByteArray& data)
 {
-    QByteArray out;
-    out.reserve(data.size() + 12);
-    putU32(out, quint32(data.size()));
-    out.append(type, 4);
-    out.append(data);
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size()));
-    putU32(out, quint32(crc));
-    if (m_ok && m_device->write(out) != out.size())
+    return chunk(type, std::vector<const QByteArray*>{&data});
+}
+
+// One chunk whose data is the parts one after another, written as they are.
+bool Writer::chunk(const char* type, const std::vector<const QByteArray*>& parts)
+{
+    qint64 length = 0;
+    quint32 crc = libdeflate_crc32(0, type, 4);
+    for (const QByteArray* part : parts) {
+        length += part->size();
+        crc = libdeflate_crc32(crc, part->constData(), size_t(part->size()));
+    }
+    if (length > 0x7FFFFFFF)
+        return m_ok = false;
+    QByteArray head;
+    putU32(head, quint32(length));
+    head.append(type, 4);
+    QByteArray tail;
+    putU32(tail, crc);
+    if (m_ok && m_device->write(head) != head.size())
+        m_ok = false;
+    for (const QByteArray* part : parts)
+        if (m_ok && m_device->write(*part) != part->size())
+            m_ok = false;
+    if (m_ok && m_device->write(tail) != tail.size())
         m_ok = false;
     return m_ok;
 }
@@ -155,11 +178,10 @@ bool Writer::begin(int width, int height, bool alpha, int dotsPerMeterX, int dot
     }
     if (m_srgb)
         chunk("sRGB", QByteArray(1, '\0'));   // rendering intent: perceptual
-    // The zlib header; the level bits only hint, "fastest" for level 1.
-    QByteArray head;
-    head.append(char(0x78));
-    head.append(char(m_level <= 1 ? 0x01 : m_level < 6 ? 0x5E : 0x9C));
-    return chunk("IDAT", head);
+    // The zlib header, written with the first rows; the level bits only
+    // hint, "fastest" for level 1.
+    m_streamHead = QByteArray(1, char(0x78)) + char(m_level <= 1 ? 0x01 : m_level < 6 ? 0x5E : 0x9C);
+    return m_ok;
 }
 
 bool Writer::write(const QRgb* rows, qsizetype stride, int count)
@@ -168,27 +190,45 @@ bool Writer::write(const QRgb* rows, qsizetype stride, int count)
         return m_ok = false;
     if (count == 0)
         return true;
-    const qint64 rowBytes = 1 + qint64(m_width) * (m_alpha ? 4 : 3);
-    const int workers = int(std::clamp<qint64>(rowBytes * count / kMinPieceBytes, 1, m_workers > 0 ? m_workers : parallel::workers()));
-    const int rowsPerPiece = (count + workers - 1) / workers;
-    std::vector<Piece> pieces(size_t((count + rowsPerPiece - 1) / rowsPerPiece));
+    const int perPiece = rowsPerPiece(m_width, m_alpha);
+    struct Piece {
+        QByteArray deflated;
+        quint32 adler = 1;
+        qint64 length = 0;
+        bool ok = false;
+    };
+    std::vector<Piece> pieces(size_t((count + perPiece - 1) / perPiece));
     const bool made = parallel::forEach(int(pieces.size()), [&](int i) {
-        const int y0 = i * rowsPerPiece;
-        const int n = std::min(rowsPerPiece, count - y0);
+        const int y0 = i * perPiece;
+        const int n = std::min(perPiece, count - y0);
         const QRgb* first = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(rows) + y0 * stride);
+        thread_local std::vector<uchar> raw;
+        filterRows(first, stride, n, m_width, m_alpha, i > 0, raw);
         Piece& piece = pieces[size_t(i)];
-        filterRows(first, stride, n, m_width, m_alpha, piece.raw);
-        piece.length = qint64(piece.raw.size());
-        deflatePiece(piece, m_level);
-    });
+        piece.length = qint64(raw.size());
+        piece.adler = libdeflate_adler32(1, raw.data(), raw.size());
+        piece.ok = deflatepiece::append(raw.data(), raw.size(), m_level, &piece.deflated);
+    }, m_workers);
     if (!made)
         return m_ok = false;
+    // One IDAT chunk a call, so that a picture written whole (as every
+    // picture in a project is) is one chunk a reader takes without copying.
+    std::vector<const QByteArray*> parts{&m_streamHead};
     for (const Piece& piece : pieces) {
-        if (!piece.ok || !chunk("IDAT", piece.deflated))
+        if (!piece.ok)
             return m_ok = false;
+        parts.push_back(&piece.deflated);
         m_adler = adler32_combine(m_adler, piece.adler, z_off_t(piece.length));
     }
     m_next += count;
+    QByteArray end;
+    if (m_next == m_height) {
+        end.append(deflatepiece::kLastBlock, sizeof deflatepiece::kLastBlock);
+        putU32(end, quint32(m_adler));
+        parts.push_back(&end);
+    }
+    chunk("IDAT", parts);
+    m_streamHead.clear();
     return m_ok;
 }
 
@@ -196,21 +236,7 @@ bool Writer::finish()
 {
     if (!m_ok || m_next != m_height)
         return m_ok = false;
-    // The last, empty block of the deflate stream, then the checksum.
-    z_stream z{};
-    if (deflateInit2(&z, m_level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return m_ok = false;
-    uchar tail[64];
-    z.next_out = tail;
-    z.avail_out = sizeof tail;
-    const int rc = deflate(&z, Z_FINISH);
-    const qsizetype n = qsizetype(z.total_out);
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END)
-        return m_ok = false;
-    QByteArray end(reinterpret_cast<const char*>(tail), n);
-    putU32(end, quint32(m_adler));
-    return chunk("IDAT", end) && chunk("IEND", {});
+    return chunk("IEND", QByteArray());
 }
 
 QByteArray encode(const QImage& image, int level, int workers, bool srgb)
@@ -225,13 +251,13 @@ QByteArray encode(const QImage& image, int level, int workers, bool srgb)
     bool alpha = argb.format() == QImage::Format_ARGB32;
     if (alpha) {
         alpha = false;
+        const int width = argb.width();
         for (int y = 0; y < argb.height() && !alpha; ++y) {
             const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-            for (int x = 0; x < argb.width(); ++x)
-                if (qAlpha(row[x]) != 0xFF) {
-                    alpha = true;
-                    break;
-                }
+            QRgb all = 0xFF000000u;
+            for (int x = 0; x < width; ++x)
+                all &= row[x];
+            alpha = (all >> 24) != 0xFF;
         }
     }
     QByteArray bytes;

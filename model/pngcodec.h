@@ -1,21 +1,27 @@
 #pragma once
 // PNG writing of our own, fast enough for print-sized pictures: rows are
-// filtered with the "sub" filter and deflated in independent pieces on
-// every core, joined into one zlib stream (each piece ends on a byte
-// boundary with a sync flush, and the checksums are combined). Also reads
+// filtered ("sub", or "up" where it does better) and deflated by libdeflate
+// in independent pieces on every core, joined into one zlib stream (see
+// deflatepiece.h; the checksums are combined). Also reads
 // a PNG's size and resolution from its header without touching the pixels.
 
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
 
+#include <vector>
+
 class QIODevice;
 
 namespace png {
 
-// The zlib level of pictures stored in projects and of streamed PNG files:
-// measured on photographs, level 1 writes several times faster than the
-// default level for files about a tenth larger.
+// The libdeflate level of pictures stored in projects and of streamed PNG
+// files. Measured against zlib's level 1 with every row "sub" (what we
+// wrote before): libdeflate's level 1 deflates a photograph in about half
+// the time and, with rows "up" where that does better, files are smaller:
+// a pair of 6000 x 4000 photographs 10 % smaller, a three-layer PSD's
+// project 24 %, drawn pictures whose rows repeat by more than half. Level 2
+// (every row "sub") took 1.8 times as long on the photograph.
 constexpr int kFastLevel = 1;
 
 // What a picture's header says: its size and its resolution in dots per
@@ -49,6 +55,7 @@ public:
 
 private:
     bool chunk(const char* type, const QByteArray& data);
+    bool chunk(const char* type, const std::vector<const QByteArray*>& parts);
     QIODevice* m_device;
     int m_level;
     int m_workers;
@@ -57,6 +64,7 @@ private:
     bool m_srgb = false;
     bool m_ok = false;
     unsigned long m_adler = 1;
+    QByteArray m_streamHead;      // the zlib header, until the first rows
 };
 
 // The whole picture (any format; converted to ARGB32 when needed) as PNG

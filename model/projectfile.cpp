@@ -415,10 +415,10 @@ Step readPicture(Reader& r, PictureJob& job, bool sizesOnly)
     return Step::Ok;
 }
 
-void decodePicture(PictureJob& job)
+void decodePicture(PictureJob& job, int workers)
 {
     bool noMemory = false;
-    job.decoded = img::decodeBytes(job.block, &noMemory);
+    job.decoded = img::decodeBytes(job.block, &noMemory, workers);
     if (job.decoded.isNull())
         job.step = noMemory ? Step::NoMemory : Step::Damaged;
 }
@@ -618,9 +618,12 @@ LoadResult finishLoad(ReadItems& items, CVemoDoc& doc, const Options& opt, LoadP
 {
     std::vector<PictureJob>& jobs = items.pictures;
     const bool decodeAll = mode == LoadPictures::Decode;
+    // Pictures side by side; cores left over when they are few undo a big
+    // picture's rows in bands.
+    const int perPicture = std::max(1, parallel::workers() / std::max(1, int(jobs.size())));
     if (!parallel::forEach(int(jobs.size()), [&](int i) {
             if (decodeAll)
-                decodePicture(jobs[size_t(i)]);
+                decodePicture(jobs[size_t(i)], perPicture);
         }))
         for (PictureJob& job : jobs)
             if (job.decoded.isNull() && decodeAll)

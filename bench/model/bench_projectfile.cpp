@@ -182,8 +182,9 @@ void BM_LoadContour(benchmark::State& state)
 
 } // namespace
 
-// Three photo-sized pictures of 4000 x 6000.
-#define BIG Args({3, 4000, 6000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
+// Three photo-sized pictures of 4000 x 6000. CPU is the whole process's:
+// pictures are encoded and decoded on every core.
+#define BIG Args({3, 4000, 6000})->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3)
 BENCHMARK(BM_SaveNewPictures)->BIG;
 BENCHMARK(BM_LoadProject)->BIG;
 BENCHMARK(BM_LoadAndSaveUnchanged)->BIG;

@@ -3,10 +3,20 @@
 format, each prefixed by the byte that picks the loader (0 project, 1 template)."""
 import struct, sys, zlib, os
 
-def png(w, h):
-    raw = b''.join(b'\0' + b''.join(bytes((x * 40 % 256, y * 60 % 256, 90, 255)) for x in range(w)) for y in range(h))
+def png(w, h, sub=False, pieces=1):
+    """sub and pieces: rows filtered with "sub" and the stream cut into many
+    IDAT chunks, as our own writer makes them."""
+    def row(y):
+        px = [bytes((x * 40 % 256, y * 60 % 256, 90, 255)) for x in range(w)]
+        if sub:
+            px = [bytes((a - b) % 256 for a, b in zip(p, q)) for p, q in zip(px, [bytes(4)] + px[:-1])]
+        return (b'\1' if sub else b'\0') + b''.join(px)
+    raw = b''.join(row(y) for y in range(h))
     def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))
-    return b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)) + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b'')
+    z = zlib.compress(raw)
+    step = -(-len(z) // pieces)
+    idat = b''.join(chunk(b'IDAT', z[i:i + step]) for i in range(0, len(z), step))
+    return b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)) + idat + chunk(b'IEND', b'')
 
 def s(text):
     b = text.encode('utf-16le') + b'\0\0'
@@ -52,10 +62,13 @@ def big_layer():
     block = png(160, 120)
     return out + struct.pack('<HI', 17, len(block)) + block
 
+ours = png(40, 30, sub=True, pieces=6)
+ours += b'\0' * max(0, 1000 - len(ours))
 seeds = {
     'large.bin': b'\0' + header + layer('G' * 127) + layer('g', 'G' * 127, image=False) + big_layer(),
     'empty.bin': b'\0' + header,
     'layers.bin': b'\0' + header + layer('A') + layer('a1', 'A', 3, 0x12, True, contour, [(1, 2, 3), (4, 5, -6)]) + layer('B', image=False),
+    'pieces.bin': b'\0' + header + layer('P', image=False) + struct.pack('<HI', 16, len(ours)) + ours,
     'template.bin': b'\1' + b'VEMT1.00' + layer('T') + layer('t', 'T', kind=0x14, image=False, contour=[]),
 }
 os.makedirs(sys.argv[1], exist_ok=True)

@@ -14,7 +14,6 @@ VEMO_PACKAGES=(
   imagemagick python3 python3-psd-tools python3-pil
   poppler-utils ghostscript
   libgif-dev libwebp-dev libopencv-dev
-  liblcms2-dev
 )
 # Making and checking the Debian packages.
 VEMO_PACKAGING_TOOLS=(

@@ -8,18 +8,6 @@ QJsonObject CliResult::json() const
     return QJsonDocument::fromJson(out).object();
 }
 
-CliResult runCli(const QStringList& arguments)
-{
-    return runCliIn(QString(), arguments);
-}
-
-namespace {
-
-CliResult runProgram(const QString& workDir, const QString& program, const QStringList& arguments)
-{
-    return runProgram(QStringLiteral(VEMO_CLI), arguments, workDir);
-}
-
 CliResult runProgram(const QString& program, const QStringList& arguments, const QString& workDir)
 {
     QProcess process;
@@ -35,15 +23,18 @@ CliResult runProgram(const QString& program, const QStringList& arguments, const
     return r;
 }
 
-} // namespace
+CliResult runCli(const QStringList& arguments)
+{
+    return runCliIn(QString(), arguments);
+}
 
 CliResult runCliIn(const QString& workDir, const QStringList& arguments)
 {
-    return runProgram(workDir, QStringLiteral(VEMO_CLI), arguments);
+    return runProgram(QStringLiteral(VEMO_CLI), arguments, workDir);
 }
 
 CliResult runCliCapped(qint64 bytes, const QStringList& arguments)
 {
-    return runProgram(QString(), QStringLiteral("prlimit"),
+    return runProgram(QStringLiteral("prlimit"),
                       QStringList{QStringLiteral("--as=%1").arg(bytes), QStringLiteral(VEMO_CLI)} + arguments);
 }

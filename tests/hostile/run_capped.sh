@@ -29,9 +29,13 @@ for f in "$dir"/*; do
     case "$base" in
     base.vmx|out.*|err.txt|time.txt) ;;
     *.vmx)
+        # The loader brings a canvas claimed in millions of inches back to
+        # the largest one allowed; at 4000 dpi even that cannot be drawn.
+        dpi=300
+        [ "$base" = huge-canvas.vmx ] && dpi=4000
         run "$base" info "$f"
-        run "$base" export --left "$f" "$dir/out.png"
-        run "$base" interlace "$f" --dpi 300 -o "$dir/out.tif" --yes
+        run "$base" export --left "$f" "$dir/out.png" --dpi "$dpi"
+        run "$base" interlace "$f" --dpi "$dpi" -o "$dir/out.tif" --yes
         run "$base" animate "$f" "$dir/out.gif"
         run "$base" frames "$f" "$dir/frames"
         ;;

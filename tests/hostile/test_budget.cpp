@@ -167,12 +167,19 @@ TEST(Canvas, SizesThatCannotBeDrawnAreRefusedBeforeAllocating)
     QTemporaryDir dir;
     const QString project = writeFile(dir.path(), "huge.vmx",
                                       crafted::project(1e6f, 1e6f, {{QStringLiteral("photo"), {}, crafted::jpeg(32, 32), 6, 9}}));
-    for (const QStringList& args : {QStringList{"export", "--left", project, dir.filePath("out.png")},
-                                    QStringList{"export", "--anaglyph", project, dir.filePath("out.jpg")},
-                                    QStringList{"interlace", project, "--dpi", "300", "-o", dir.filePath("out.tif"), "--yes"}}) {
+    // The loader first brings the claimed canvas back to the largest one
+    // allowed (and says so); at 4000 dpi even that has sides past the limit.
+    for (const QStringList& args : {QStringList{"export", "--left", project, dir.filePath("out.png"), "--dpi", "4000"},
+                                    QStringList{"interlace", project, "--dpi", "4000", "-o", dir.filePath("out.tif"), "--yes"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const CliResult r = runCapped(2 * kGiB, args);
         EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.isEmpty());
         EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("无法绘制"))) << r.err.constData();
     }
+    // A whole picture of the largest canvas does not fit the budget either.
+    const CliResult anaglyph = runCapped(2 * kGiB, {"export", "--anaglyph", project, dir.filePath("out.jpg")});
+    EXPECT_EQ(anaglyph.exitCode, 1);
+    EXPECT_TRUE(anaglyph.out.isEmpty());
+    EXPECT_FALSE(anaglyph.err.isEmpty());
 }

@@ -215,8 +215,12 @@ TEST(PngDecoder, LeavesOtherKindsToQt)
         const QImage qt = qtDecode(bytes);
         const QImage through = img::decodeBytes(bytes);
         EXPECT_EQ(through.isNull(), qt.isNull()) << c.what;
-        if (!qt.isNull())
-            EXPECT_TRUE(through == qt.convertToFormat(QImage::Format_ARGB32)) << c.what;
+        if (!qt.isNull()) {
+            // Pictures in memory carry no colour space: compare the pixels.
+            QImage expected = qt.convertToFormat(QImage::Format_ARGB32);
+            expected.setColorSpace(QColorSpace());
+            EXPECT_TRUE(through == expected) << c.what;
+        }
     }
 }
 
@@ -264,8 +268,10 @@ TEST(PngDecoder, DamagedPicturesAreRefusedAsBefore)
 
 TEST(PngDecoder, ChecksTheBudgetFromTheHeaderBeforeDecoding)
 {
-    // A 60000 x 60000 picture in a few hundred bytes: refused for memory
-    // without the 14 GB it claims ever being asked for.
+    // A 60000 x 60000 picture in a few hundred bytes: refused from its
+    // header without the 14 GB it claims ever being asked for (by our
+    // reader for memory; before it, by the rule every decoder shares, as a
+    // file far too short for its claim).
     Made m;
     m.width = 4, m.height = 4;
     QByteArray bytes = makePng(m);
@@ -276,9 +282,10 @@ TEST(PngDecoder, ChecksTheBudgetFromTheHeaderBeforeDecoding)
     bytes = bytes.left(8) + chunkBytes("IHDR", ihdr) + bytes.mid(8 + 25);
     QImage ours;
     EXPECT_EQ(png::decode(bytes, &ours, qint64(1) << 30), png::Decoded::NoMemory);
-    bool noMemory = false;
-    EXPECT_TRUE(img::decodeBytes(bytes, &noMemory).isNull());
-    EXPECT_TRUE(noMemory);
+    img::DecodeReport report;
+    EXPECT_TRUE(img::decodeBytes(bytes, &report).isNull());
+    EXPECT_TRUE(report.overBudget || report.tooShort);
+    EXPECT_EQ(report.claimed, QSize(60000, 60000));
 }
 
 // ---------------------------------------------------------------- writing

@@ -19,6 +19,7 @@ TEST(CliPsd, LayersClaimingGigabytesCostNothing)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty())
         GTEST_SKIP() << "prlimit (util-linux) is not installed";
+    VEMO_SKIP_CAPPED_RUNS();
     QTemporaryDir dir;
     const QString script = QStringLiteral(VEMO_TEST_DATA "/../psdreader/make_psd.py");
     ASSERT_EQ(std::system(("python3 '" + QFile::encodeName(script) + "' '" + QFile::encodeName(dir.path()) + "'").constData()), 0);

@@ -142,6 +142,7 @@ TEST(Budget, InfoReadsHeadersOnly)
     QTemporaryDir dir;
     const QString project = writeFile(
         dir.path(), "p.vmx", crafted::project(6, 9, {{QStringLiteral("bomb"), {}, crafted::jpegBomb(30000, 30000, true), 6, 9}}));
+    VEMO_SKIP_CAPPED_RUNS();
     const CliResult r = runCapped(kGiB, {"info", project});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     const QJsonObject image = r.json().value("layers").toArray().at(0).toObject().value("leftImage").toObject();
@@ -164,6 +165,7 @@ TEST(Canvas, SizesThatCannotBeDrawnAreRefusedBeforeAllocating)
     EXPECT_EQ(canvasPixelSize(doc, 256).width(), pixelbudget::kMaxSide);
     EXPECT_TRUE(canvasPixelSize(doc, 256.01).isEmpty());
 
+    VEMO_SKIP_CAPPED_RUNS();
     QTemporaryDir dir;
     const QString project = writeFile(dir.path(), "huge.vmx",
                                       crafted::project(1e6f, 1e6f, {{QStringLiteral("photo"), {}, crafted::jpeg(32, 32), 6, 9}}));

@@ -224,6 +224,9 @@ TEST(TypedFields, AValidButUnwiseDepthIsTakenAndWarnedOfBesideItAndInTheTree)
     EXPECT_EQ(p.h.doc().undoStack()->count(), steps + 1);
     EXPECT_EQ(p.h.doc().undoStack()->undoText(), QString::fromUtf8("适应光栅深度"));
     EXPECT_EQ(p.l->depth, 8);   // 20 / 2.4 = 8.33, nearest
+    // The command may build the tree anew: the layer's item is asked for again.
+    item = p.h.item(p.l);
+    ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->icon(0).isNull());
     EXPECT_EQ(item->toolTip(0), QString());
     p.h.doc().undoStack()->undo();

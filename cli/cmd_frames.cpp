@@ -13,7 +13,7 @@
 #include "model/atomicfile.h"
 #include "frames/framesynth.h"
 #include "model/layer.h"
-#include "model/parallel.h"
+#include "base/parallel.h"
 #include "model/pngcodec.h"
 #include "model/projectjson.h"
 #include "model/vemodoc.h"

@@ -8,7 +8,7 @@
 
 #include "cli/command.h"
 #include "lenticular/interlacer.h"
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 #include "model/vemodoc.h"
 #include "view/viewgeometry.h"
 

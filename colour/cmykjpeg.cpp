@@ -9,7 +9,7 @@
 #include <jpeglib.h>
 
 #include "colour/transform.h"
-#include "model/parallel.h"
+#include "base/parallel.h"
 
 namespace colour {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <new>
 
-#include "model/parallel.h"
+#include "base/parallel.h"
 
 namespace colour {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "model/parallel.h"
+#include "base/parallel.h"
 
 namespace colour {
 

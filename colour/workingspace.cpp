@@ -8,7 +8,7 @@
 #include "colour/cmykjpeg.h"
 #include "colour/embedded.h"
 #include "colour/transform.h"
-#include "model/parallel.h"
+#include "base/parallel.h"
 
 namespace colour {
 

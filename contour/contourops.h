@@ -6,7 +6,7 @@
 
 #include <QImage>
 
-#include "contour/contourset.h"
+#include "model/contourset.h"
 
 // Which pair of an anchor's positions an operation means.
 enum class View { Front, Side };

@@ -1,7 +1,7 @@
 #pragma once
 // The frame sequence: the project seen from N viewpoints, from the left
 // view (frame 0) to the right view (frame N − 1), as small previews for the
-// animation window, each drawn by the viewpoint rule (frames/viewpoint.h).
+// animation window, each drawn by the viewpoint rule (view/viewpoint.h).
 
 #include <QImage>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "frames/viewpoint.h"
+#include "view/viewpoint.h"
 
 struct Layer;
 

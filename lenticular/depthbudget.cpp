@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "contour/contourset.h"
+#include "model/contourset.h"
 #include "contour/depthwarp.h"
-#include "frames/viewpoint.h"
+#include "view/viewpoint.h"
 #include "lenticular/interlacer.h"
 #include "lenticular/lens.h"
 #include "model/vemodoc.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lenticular/lens.h"
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 #include "view/scaledraw.h"
 
 class CVemoDoc;

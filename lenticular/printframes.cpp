@@ -6,7 +6,7 @@
 
 #include "contour/depthmapwarp.h"
 #include "contour/depthwarp.h"
-#include "frames/viewpoint.h"
+#include "view/viewpoint.h"
 #include "model/layer.h"
 #include "model/vemodoc.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "contour/contourset.h"
+#include "model/contourset.h"
 #include "model/depthmap.h"
 
 struct Span {

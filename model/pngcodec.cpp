@@ -12,7 +12,7 @@
 #include <zlib.h>
 
 #include "model/deflatepiece.h"
-#include "model/parallel.h"
+#include "base/parallel.h"
 #include "model/pngchunks.h"
 
 namespace png {

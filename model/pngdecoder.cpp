@@ -12,7 +12,7 @@
 
 #include <libdeflate.h>
 
-#include "model/parallel.h"
+#include "base/parallel.h"
 #include "model/pixelbudget.h"
 #include "model/pngchunks.h"
 

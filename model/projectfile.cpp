@@ -14,7 +14,7 @@
 #include "model/imageheader.h"
 #include "model/imaging.h"
 #include "model/names.h"
-#include "model/parallel.h"
+#include "base/parallel.h"
 #include "model/pixelbudget.h"
 #include "model/pngcodec.h"
 #include "model/vemodoc.h"

@@ -1,6 +1,6 @@
 #include "panels/layerorder.h"
 
-#include "contour/contourset.h"
+#include "model/contourset.h"
 #include "model/names.h"
 #include "model/vemodoc.h"
 #include "view/rendersnapshot.h"

@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "panels/panelfields.h"
+#include "ui/panelfields.h"
 #include "panels/panelvalues.h"
 
 CRaster::CRaster(QWidget* parent)

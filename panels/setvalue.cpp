@@ -10,7 +10,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "panels/panelfields.h"
+#include "ui/panelfields.h"
 #include "panels/panelvalues.h"
 
 CSetValue::CSetValue(QWidget* parent)

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 #include "model/encoder.h"
 #include "model/imaging.h"
 #include "model/vemodoc.h"

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "ui/prompter.h"
-#include "panels/panelfields.h"
+#include "ui/panelfields.h"
 #include "model/imaging.h"
 #include "print/pageoutput.h"
 #include "print/printersetup.h"

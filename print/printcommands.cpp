@@ -4,7 +4,7 @@
 
 #include "ui/prompter.h"
 #include "ui/statusnotice.h"
-#include "lenticular/lenticularoutput.h"
+#include "print/lenticularoutput.h"
 #include "model/undo.h"
 #include "model/vemodoc.h"
 #include "print/previewdlg.h"

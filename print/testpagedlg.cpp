@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/prompter.h"
-#include "panels/panelfields.h"
+#include "ui/panelfields.h"
 #include "print/printersetup.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 
 #include "model/encoder.h"
 #include "model/imaging.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "contour/depthmapwarp.h"
-#include "frames/viewpoint.h"
+#include "view/viewpoint.h"
 #include "model/layer.h"
 #include "model/pixelbudget.h"
 #include "model/vemodoc.h"

@@ -12,7 +12,7 @@
 #include "bench/lenticular/postersettings.h"
 #include "bench/view/benchproject.h"
 #include "lenticular/interlacer.h"
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 #include "model/depthmap.h"
 #include "peak_memory.h"
 #include "view/render.h"

@@ -19,7 +19,7 @@
 
 #include "bench/lenticular/postersettings.h"
 #include "lenticular/interlacer.h"
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 #include "model/demo.h"
 #include "model/imaging.h"
 #include "model/vemodoc.h"

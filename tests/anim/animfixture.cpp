@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "contour/contourset.h"
+#include "model/contourset.h"
 #include "model/imaging.h"
 #include "model/vemodoc.h"
 #include "tests/gui/fixtures.h"

@@ -8,7 +8,7 @@
 #include <zlib.h>
 
 #include "colour/transform.h"
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 #include "model/imageimport.h"
 #include "model/imaging.h"
 #include "model/layer.h"

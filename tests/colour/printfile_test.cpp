@@ -7,7 +7,7 @@
 #include <tiffio.h>
 
 #include "colour/embedded.h"
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 #include "tests/colour/jpegread.h"
 #include "tests/colour/lcmsref.h"
 #include "tests/lenticular/tiffread.h"

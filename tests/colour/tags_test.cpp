@@ -5,7 +5,7 @@
 
 #include "colour/embedded.h"
 #include "colour/profile.h"
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 #include "model/imaging.h"
 #include "tests/colour/lcmsref.h"
 

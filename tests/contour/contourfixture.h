@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "contour/contourops.h"
-#include "contour/contourset.h"
+#include "model/contourset.h"
 #include "model/imaging.h"
 #include "model/layer.h"
 

@@ -17,19 +17,6 @@ import sys
 
 SKIP = {'tests', 'bench', 'fuzz', 'build', 'docs', '.git', '.ci', 'packaging'}
 
-# Circles that were there before this check and lie between headless parts
-# (or printing parts) that others are still changing. They are listed so
-# that nothing new joins them; a listed circle that grows or a new one fails.
-# The colour module and the model use each other (the thread pool lives in
-# model/, the decoders convert profiles); the field checks and the budget
-# joined panels and the view to the printing circle.
-KNOWN = [
-    {'colour.core', 'contour.core', 'model.core'},
-    {'frames.core', 'lenticular.core', 'view.core'},
-    {'lenticular.gui', 'panels.gui', 'print.gui', 'view.gui'},
-]
-
-
 def parts_of(src):
     """Maps every file a CMakeLists.txt names to 'folder.target'."""
     part = {}
@@ -113,8 +100,6 @@ def main():
                 graph.setdefault(theirs, set())
                 why[(mine, theirs)].append(f'{f} -> {inc}')
     for comp in circles(graph):
-        if comp in KNOWN:
-            continue
         lines = [f'folders include each other in a circle: {", ".join(sorted(comp))}']
         for a in sorted(comp):
             for b in sorted(comp):

@@ -10,7 +10,7 @@
 #include <tiffio.h>
 
 #include "lenticular/interlacer.h"
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 #include "model/imaging.h"
 #include "model/vemodoc.h"
 #include "tests/contour/contourfixture.h"

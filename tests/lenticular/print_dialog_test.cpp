@@ -23,7 +23,7 @@
 
 #include "ui/scriptedprompter.h"
 #include "lenticular/interlacer.h"
-#include "lenticular/lenticularoutput.h"
+#include "print/lenticularoutput.h"
 #include "lenticular/marks.h"
 #include "model/imaging.h"
 #include "model/vemodoc.h"

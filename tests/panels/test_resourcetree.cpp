@@ -12,7 +12,7 @@
 #include "ui/commandids.h"
 #include "barharness.h"
 #include "fixtures.h"
-#include "panels/panelfields.h"
+#include "ui/panelfields.h"
 
 namespace {
 

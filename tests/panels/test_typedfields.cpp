@@ -18,7 +18,7 @@
 #include "barharness.h"
 #include "fixtures.h"
 #include "model/undo.h"
-#include "panels/panelfields.h"
+#include "ui/panelfields.h"
 
 namespace {
 

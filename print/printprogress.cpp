@@ -1,4 +1,4 @@
-#include "lenticular/printprogress.h"
+#include "print/printprogress.h"
 
 #include "ui/progresswindow.h"
 

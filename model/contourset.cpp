@@ -1,4 +1,4 @@
-#include "contour/contourset.h"
+#include "model/contourset.h"
 
 #include <unordered_map>
 

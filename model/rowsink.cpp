@@ -1,4 +1,4 @@
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 
 #include <cstring>
 

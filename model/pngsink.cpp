@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 #include "model/atomicfile.h"
 #include "model/pngcodec.h"
 

@@ -1,4 +1,4 @@
-#include "lenticular/lenticularoutput.h"
+#include "print/lenticularoutput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,8 +16,8 @@
 
 #include "ui/prompter.h"
 #include "lenticular/depthbudget.h"
-#include "lenticular/printprogress.h"
-#include "lenticular/rowsink.h"
+#include "print/printprogress.h"
+#include "model/rowsink.h"
 #include "model/limits.h"
 #include "model/vemodoc.h"
 

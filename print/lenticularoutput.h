@@ -11,7 +11,7 @@
 
 #include "colour/presschoice.h"
 #include "lenticular/interlacer.h"
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 #include "print/pageoutput.h"
 
 class CVemoDoc;

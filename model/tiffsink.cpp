@@ -12,7 +12,7 @@
 #include <tiffio.h>
 
 #include "colour/inktable.h"
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 #include "model/atomicfile.h"
 
 namespace lenticular {

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 #include "model/atomicfile.h"
 
 namespace lenticular {

@@ -1,4 +1,4 @@
-#include "frames/viewpoint.h"
+#include "view/viewpoint.h"
 
 #include "model/layer.h"
 

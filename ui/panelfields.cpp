@@ -1,4 +1,4 @@
-#include "panels/panelfields.h"
+#include "ui/panelfields.h"
 
 #include <QLineEdit>
 #include <QToolTip>

@@ -8,7 +8,7 @@
 #include <jpeglib.h>
 
 #include "colour/inktable.h"
-#include "lenticular/rowsink.h"
+#include "model/rowsink.h"
 #include "model/atomicfile.h"
 
 namespace lenticular {

@@ -79,7 +79,8 @@ CPatch::CPatch(QImage left, QImage right, QWidget* parent) : QDialog(parent)
             auto* radio = new QRadioButton(QString::fromUtf8(pictures[i]), this);
             radio->setGeometry(kPictureChoiceX + i * 56, 8, 52, 20);
             radio->setFocusPolicy(Qt::NoFocus);
-            radio->setToolTip(QStringLiteral("在左图和右图之间切换，两张图各自保留修补，确定时一并应用"));
+            radio->setToolTip(
+                QStringLiteral("在左图和右图之间切换，两张图各自保留修补，确定时一并应用"));
             m_pictureChoice->addButton(radio, i);
         }
         m_pictureChoice->button(LeftPicture)->setChecked(true);

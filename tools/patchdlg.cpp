@@ -29,6 +29,8 @@ constexpr int kBarSize = 17;
 constexpr int kHintHeight = 20;   // the key hint under the horizontal bar
 constexpr int kSquare = 72;     // the part repainted after a dab
 constexpr float kMinZoom = 0.1f;
+constexpr int kPictureChoiceX = 375;   // 左图 / 右图, between the read-out and OK
+constexpr int kPairMinWidth = 640;     // room for that choice left of OK
 
 QImage checkerTile()
 {
@@ -44,14 +46,19 @@ QImage checkerTile()
 
 } // namespace
 
-CPatch::CPatch(QImage image, QWidget* parent) : QDialog(parent), m_image(std::move(image))
+CPatch::CPatch(QImage image, QWidget* parent) : CPatch(std::move(image), QImage(), parent) {}
+
+CPatch::CPatch(QImage left, QImage right, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("补图操作窗口"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    setMinimumSize(520, 240);
-    if (!m_image.isNull() && m_image.format() != QImage::Format_ARGB32)
-        m_image = m_image.convertToFormat(QImage::Format_ARGB32);
+    m_pictures[LeftPicture] = std::move(left);
+    m_pictures[RightPicture] = std::move(right);
+    for (QImage& picture : m_pictures)
+        if (!picture.isNull() && picture.format() != QImage::Format_ARGB32)
+            picture = picture.convertToFormat(QImage::Format_ARGB32);
+    setMinimumSize(hasRightPicture() ? kPairMinWidth : 520, 240);
 
     m_modes = new QButtonGroup(this);
     const char* const names[] = {"补图", "擦除", "透明"};
@@ -64,6 +71,21 @@ CPatch::CPatch(QImage image, QWidget* parent) : QDialog(parent), m_image(std::mo
     }
     m_modes->button(PatchMode)->setChecked(true);
     connect(m_modes, &QButtonGroup::idClicked, this, [this](int id) { s.mode = id; });
+
+    if (hasRightPicture()) {
+        m_pictureChoice = new QButtonGroup(this);
+        const char* const pictures[] = {"左图", "右图"};
+        for (int i = 0; i < 2; ++i) {
+            auto* radio = new QRadioButton(QString::fromUtf8(pictures[i]), this);
+            radio->setGeometry(kPictureChoiceX + i * 56, 8, 52, 20);
+            radio->setFocusPolicy(Qt::NoFocus);
+            radio->setToolTip(
+                QStringLiteral("在左图和右图之间切换，两张图各自保留修补，确定时一并应用"));
+            m_pictureChoice->addButton(radio, i);
+        }
+        m_pictureChoice->button(LeftPicture)->setChecked(true);
+        connect(m_pictureChoice, &QButtonGroup::idClicked, this, &CPatch::showPicture);
+    }
 
     m_toleranceButton = new BitmapButton(this);
     m_toleranceButton->move(122, 10);
@@ -115,11 +137,11 @@ CPatch::CPatch(QImage image, QWidget* parent) : QDialog(parent), m_image(std::mo
         child->installEventFilter(this);
 
     m_checker = checkerTile();
-    if (m_image.isNull() || m_checker.isNull()) {
+    if (current().isNull() || m_checker.isNull()) {
         m_memory.raise();
     } else {
         // The worker copies the picture and builds the brush for zoom 1.
-        m_worker = std::make_unique<PatchWorker>(m_image, inputs());
+        m_worker = std::make_unique<PatchWorker>(current(), inputs());
     }
     resize(720, 530 + kHintHeight);
     layoutFor(width(), height());
@@ -140,6 +162,11 @@ QWidget* CPatch::frame() const { return m_frame; }
 
 QAbstractButton* CPatch::modeButton(int mode) const { return m_modes->button(mode); }
 
+QAbstractButton* CPatch::pictureButton(int picture) const
+{
+    return m_pictureChoice ? m_pictureChoice->button(picture) : nullptr;
+}
+
 int CPatch::brushSize()
 {
     if (!m_worker)
@@ -151,7 +178,8 @@ int CPatch::brushSize()
 void CPatch::done(int result)
 {
     // The worker writes into the picture; it must be gone before anyone
-    // takes the result.
+    // takes the result, and no later choice of picture may start another.
+    m_ended = true;
     if (m_worker)
         m_worker->stop();
     QDialog::done(result);
@@ -182,12 +210,53 @@ void CPatch::layoutFor(int cx, int cy)
     m_keyHint->setGeometry(8, cy - kHintHeight, std::max(cx - 16, 0), kHintHeight);
     m_vbar->setGeometry(cx - kBarSize, kTop, kBarSize, s.viewHeight);
     // Centred at every size.
-    s.scrollX = (int(m_image.width() * s.zoom) - s.viewWidth) / 2;
-    s.scrollY = (int(m_image.height() * s.zoom) - s.viewHeight) / 2;
+    centre();
     setScrollBars();
     m_view = img::create(s.viewWidth, s.viewHeight);
     if (m_view.isNull())
         m_memory.raise();
+    Redraw(true);
+}
+
+void CPatch::centre()
+{
+    s.scrollX = (int(current().width() * s.zoom) - s.viewWidth) / 2;
+    s.scrollY = (int(current().height() * s.zoom) - s.viewHeight) / 2;
+}
+
+bool CPatch::startWorker()
+{
+    m_worker = std::make_unique<PatchWorker>(current(), inputs());
+    m_worker->waitIdle();
+    return m_worker->hasPixels();
+}
+
+void CPatch::showPicture(int picture)
+{
+    if (!m_worker || m_ended || picture == m_current || m_pictures[picture].isNull())
+        return;
+    const auto moveTo = [this](int to) {
+        // The worker has written every dab into its picture once stopped.
+        m_worker->stop();
+        const QSize before = current().size();
+        m_current = to;
+        // The same zoom and place, so that a spot patched in one picture is
+        // found at once in the other.
+        if (current().size() != before)
+            centre();
+        return startWorker();
+    };
+    const int previous = m_current;
+    if (!moveTo(picture)) {
+        prompter().message(this, QStringLiteral("内存不足！请升级你的电脑内存！"));
+        moveTo(previous);
+    }
+    m_pictureChoice->button(m_current)->setChecked(true);
+    // A clone source or stroke start points into the picture it was set on.
+    s.anchorX = s.anchorY = s.sourceX = s.sourceY = -1;
+    s.state = None;
+    setFrameCursor(155);
+    setScrollBars();
     Redraw(true);
 }
 
@@ -201,8 +270,8 @@ void CPatch::setScrollBars()
         bar->setPageStep(std::max(limit / 100, 1));
         bar->setValue(pos);
     };
-    set(m_hbar, int(m_image.width() * s.zoom), s.viewWidth, s.scrollX);
-    set(m_vbar, int(m_image.height() * s.zoom), s.viewHeight, s.scrollY);
+    set(m_hbar, int(current().width() * s.zoom), s.viewWidth, s.scrollX);
+    set(m_vbar, int(current().height() * s.zoom), s.viewHeight, s.scrollY);
 }
 
 void CPatch::onScrollAction(bool horizontal, int action)
@@ -236,8 +305,11 @@ PatchWorker::Inputs CPatch::inputs() const
 
 void CPatch::issue(PatchWorker::Command command)
 {
-    if (m_worker)
-        m_worker->issue(command, inputs());
+    if (!m_worker || m_ended)
+        return;
+    if (command != PatchWorker::RebuildBrush)
+        m_edited[m_current] = true;
+    m_worker->issue(command, inputs());
 }
 
 void CPatch::Redraw(bool full)
@@ -251,15 +323,15 @@ void CPatch::Redraw(bool full)
     const QBrush checker(m_checker);
     if (full) {
         p.fillRect(m_view.rect(), checker);
-        p.drawImage(QRectF(-s.scrollX, -s.scrollY, int(m_image.width() * s.zoom), int(m_image.height() * s.zoom)),
-                    m_image);
+        p.drawImage(QRectF(-s.scrollX, -s.scrollY, int(current().width() * s.zoom), int(current().height() * s.zoom)),
+                    current());
     } else {
         // Aligned with the checkerboard's 20-pixel tiles.
         const int bx = (s.brushX - 24) / 20 * 20, by = (s.brushY - 24) / 20 * 20;
         const QRect square(bx, by, kSquare, kSquare);
         p.fillRect(square, checker);
         p.drawImage(QRectF(square),
-                    m_image,
+                    current(),
                     QRectF((s.scrollX + bx) / s.zoom, (s.scrollY + by) / s.zoom, kSquare / s.zoom, kSquare / s.zoom));
     }
     p.end();
@@ -328,7 +400,7 @@ void CPatch::onPress(QMouseEvent* event)
         } else if (s.mode == EraseMode) {
             if (m_worker)
                 m_worker->waitIdle();
-            s.keyColour = img::pixelAt(m_image, int((x + s.scrollX) / s.zoom), int((y + s.scrollY) / s.zoom));
+            s.keyColour = img::pixelAt(current(), int((x + s.scrollX) / s.zoom), int((y + s.scrollY) / s.zoom));
         }
     } else if (insideArea(x, y)) {
         if (s.state == Panning) {
@@ -449,8 +521,8 @@ void CPatch::onWheel(QWheelEvent* event)
             return (scaled - view) / 2;
         return std::clamp(int(imagePoint * zoom - cursor), 0, scaled - view);
     };
-    s.scrollX = place(m_image.width(), s.viewWidth, ix, s.zoom, x);
-    s.scrollY = place(m_image.height(), s.viewHeight, iy, s.zoom, y);
+    s.scrollX = place(current().width(), s.viewWidth, ix, s.zoom, x);
+    s.scrollY = place(current().height(), s.viewHeight, iy, s.zoom, y);
     issue(PatchWorker::RebuildBrush);
     setScrollBars();
     Redraw(true);

@@ -3,7 +3,9 @@
 // soft brush that clones from a Ctrl+clicked source, erases (by the brush or
 // by a picked key colour) or moves the alpha towards a level. The pixel
 // work runs on a worker thread; the dialog draws the picture zoomed over a
-// checkerboard so that transparent parts show.
+// checkerboard so that transparent parts show. Given a stereo pair, it edits
+// copies of both pictures, one at a time, chosen with 左图 / 右图; each keeps
+// its edits while the other is shown.
 
 #include <QDialog>
 
@@ -31,6 +33,7 @@ class CPatch : public QDialog {
 public:
     enum Mode { PatchMode = 0, EraseMode = 1, TransparentMode = 2 };
     enum Interaction { None = 0, Pressed = 1, CloneReady = 3, Panning = 5 };
+    enum Picture { LeftPicture = 0, RightPicture = 1 };
 
     // Everything the dialog keeps besides its pictures, readable by tests.
     struct State {
@@ -51,10 +54,18 @@ public:
 
     // Takes the picture to edit (a copy of the layer's left image).
     explicit CPatch(QImage image, QWidget* parent = nullptr);
+    // Takes both pictures of a pair; a null right picture offers the left
+    // one only, as above.
+    CPatch(QImage left, QImage right, QWidget* parent = nullptr);
     ~CPatch() override;
 
-    // The edited picture; complete once the dialog has ended.
-    const QImage& image() const { return m_image; }
+    // An edited picture; complete once the dialog has ended.
+    const QImage& image(int picture = LeftPicture) const { return m_pictures[picture]; }
+    // Whether the brush has been used on the picture.
+    bool edited(int picture) const { return m_edited[picture]; }
+    bool hasRightPicture() const { return !m_pictures[RightPicture].isNull(); }
+    // The picture the brush works on now.
+    int picture() const { return m_current; }
 
     void Redraw(bool full);
     void Present();
@@ -67,6 +78,8 @@ public:
     QAbstractButton* toleranceButton() const { return m_toleranceButton; }
     QAbstractButton* levelButton() const { return m_levelButton; }
     QAbstractButton* modeButton(int mode) const;
+    // Null without a right picture.
+    QAbstractButton* pictureButton(int picture) const;
     QLabel* readOut() const { return m_readOut; }
     const QImage& viewImage() const { return m_view; }
 
@@ -80,6 +93,12 @@ protected:
 
 private:
     void layoutFor(int cx, int cy);
+    void centre();
+    // Puts a worker on the current picture; false when it could not copy it.
+    bool startWorker();
+    void showPicture(int picture);
+    QImage& current() { return m_pictures[m_current]; }
+    const QImage& current() const { return m_pictures[m_current]; }
     void setScrollBars();
     void onScrollAction(bool horizontal, int action);
     void onPress(QMouseEvent* event);
@@ -96,7 +115,10 @@ private:
     bool insideArea(int x, int y) const;
     PatchWorker::Inputs inputs() const;
 
-    QImage m_image;
+    QImage m_pictures[2];
+    bool m_edited[2] = {false, false};
+    int m_current = LeftPicture;
+    bool m_ended = false;
     QImage m_view;
     QImage m_checker;
     State s;
@@ -105,6 +127,7 @@ private:
 
     ImageFrame* m_frame = nullptr;
     QButtonGroup* m_modes = nullptr;
+    QButtonGroup* m_pictureChoice = nullptr;
     QAbstractButton* m_toleranceButton = nullptr;
     QAbstractButton* m_levelButton = nullptr;
     QSlider* m_slider = nullptr;

@@ -19,19 +19,37 @@ void runPhotoCorrection(QWidget* parent, Layer& layer)
     prompter().exec(dialog);
 }
 
+namespace {
+
+// The dialog paints into its own copy, never into pixels the layer shares.
+QImage editableCopy(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32).copy(); }
+
+} // namespace
+
 bool runLocalPatch(QWidget* parent, CVemoDoc& doc, Layer& layer)
 {
     if (layer.leftImage.isNull())
         return false;
-    QImage copy = layer.leftImage.convertToFormat(QImage::Format_ARGB32).copy();
-    if (copy.isNull()) {
+    // A contoured layer's right picture is warped from its left one at every
+    // separation, which would undo any patch made to it; it follows the
+    // patched left picture instead.
+    const bool withRight = !layer.rightImage.isNull() && !layer.contour;
+    QImage left = editableCopy(layer.leftImage);
+    QImage right = withRight ? editableCopy(layer.rightImage) : QImage();
+    if (left.isNull() || (withRight && right.isNull())) {
         prompter().message(parent, QStringLiteral("内存不足！"));
         return false;
     }
-    CPatch dialog(std::move(copy), parent);
+    CPatch dialog(std::move(left), std::move(right), parent);
     if (prompter().exec(dialog) != QDialog::Accepted)
         return false;
-    layer.leftImage = dialog.image();
+    const bool rightEdited = withRight && dialog.edited(CPatch::RightPicture);
+    // The left picture is taken as before unless only the right one was
+    // painted: that one then leaves the left picture's bytes as they are.
+    if (dialog.edited(CPatch::LeftPicture) || !rightEdited)
+        layer.leftImage = dialog.image(CPatch::LeftPicture);
+    if (rightEdited)
+        layer.rightImage = dialog.image(CPatch::RightPicture);
     layer.kind |= LayerKind::Edited;
     if (layer.contour) {
         Layer* owner = nullptr;

@@ -12,10 +12,12 @@ namespace phototools {
 // image; OK replaces that right image.
 void runPhotoCorrection(QWidget* parent, Layer& layer);
 
-// Runs the patch dialog on a copy of the layer's left image. On OK the
-// copy replaces the left image, the layer is marked edited, and a contoured
-// layer is separated from its owner again so that its images follow the
-// patched picture. True when the layer changed.
+// Runs the patch dialog on a copy of the layer's left image, and of its
+// right image when it has one of its own (not warped from a contour). On OK
+// the edited copies replace the pictures painted on (the left one when none
+// was), the layer is marked edited, and a contoured layer is separated from
+// its owner again so that its images follow the patched picture. True when
+// the layer changed.
 bool runLocalPatch(QWidget* parent, CVemoDoc& doc, Layer& layer);
 
 } // namespace phototools

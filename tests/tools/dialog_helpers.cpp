@@ -1,8 +1,12 @@
 #include "dialog_helpers.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -68,6 +72,24 @@ void keyClick(QWidget* w, int key, Qt::KeyboardModifiers mods)
 {
     keyPress(w, key, mods);
     keyRelease(w, key, mods);
+}
+
+QPushButton* pushButton(QWidget* window, const char* text)
+{
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8(text))
+            return b;
+    return nullptr;
+}
+
+void clickButton(QWidget* window, const char* text)
+{
+    QPushButton* button = pushButton(window, text);
+    if (!button) {
+        ADD_FAILURE() << "no button " << text;
+        return;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 QImage patternImage(int w, int h)

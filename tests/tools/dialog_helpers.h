@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPoint>
 
+class QPushButton;
 class QWidget;
 
 void mousePress(QWidget* w, QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier);
@@ -16,6 +17,11 @@ void wheel(QWidget* w, QPoint p, int notches, Qt::KeyboardModifiers mods = Qt::N
 void keyPress(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 void keyRelease(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 void keyClick(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
+
+// The push button of the window with that text; null when there is none.
+QPushButton* pushButton(QWidget* window, const char* text);
+// Clicks it with the mouse.
+void clickButton(QWidget* window, const char* text);
 
 // w x h, opaque, every pixel a colour of its own.
 QImage patternImage(int w, int h);

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 
 #include "dialog_helpers.h"
 #include "model/demo.h"
@@ -36,11 +38,11 @@ struct PatchFixture : ::testing::Test {
     }
     void SetUp() override { open(original); }
     QWidget* frame() const { return dlg->frame(); }
-    // The picture as the worker has left it.
+    // The picture being edited, as the worker has left it.
     QImage picture()
     {
         dlg->brushSize();
-        return dlg->image();
+        return dlg->image(dlg->picture());
     }
 };
 
@@ -317,6 +319,146 @@ TEST_F(PatchFixture, ClosingMidStrokeEndsTheWorkerWithEveryDabWritten)
     open(original);
     stroke();
     dlg.reset();
+}
+
+// A stereo pair: both pictures are edited, one at a time.
+struct PairFixture : PatchFixture {
+    QImage right = patternImage(600, 400).mirrored(true, false);
+
+    void SetUp() override
+    {
+        dlg = std::make_unique<CPatch>(original, right);
+        dlg->show();
+    }
+    void choose(int picture)
+    {
+        QAbstractButton* button = dlg->pictureButton(picture);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(8, button->height() / 2));
+        ASSERT_EQ(dlg->picture(), picture);
+    }
+    // One dab of the current mode at picture pixel (ix, iy).
+    void dab(int ix, int iy) { drag(frame(), area(ix, iy), area(ix, iy), 1); }
+};
+
+TEST_F(PatchFixture, ASinglePictureOffersNoChoice)
+{
+    EXPECT_FALSE(dlg->hasRightPicture());
+    EXPECT_EQ(dlg->pictureButton(CPatch::LeftPicture), nullptr);
+    EXPECT_EQ(dlg->findChildren<QRadioButton*>().size(), 3);
+    EXPECT_EQ(dlg->minimumWidth(), 520);
+}
+
+TEST_F(PairFixture, EachPictureKeepsItsOwnEdits)
+{
+    EXPECT_TRUE(dlg->pictureButton(CPatch::LeftPicture)->isChecked());
+    EXPECT_EQ(dlg->picture(), CPatch::LeftPicture);
+    keyClick(&*dlg, Qt::Key_S);
+    dab(200, 100);
+    wheel(frame(), area(300, 200), 1);   // zoom 1.2
+    const CPatch::State before = dlg->state();
+
+    choose(CPatch::RightPicture);
+    // Same zoom and place: the area shows the right picture there.
+    EXPECT_EQ(dlg->state().zoom, before.zoom);
+    EXPECT_EQ(dlg->state().scrollX, before.scrollX);
+    EXPECT_EQ(dlg->state().scrollY, before.scrollY);
+    const CPatch::State& s = dlg->state();
+    const QPoint at(350, 250);
+    const QRgb shown = dlg->viewImage().pixel(at);
+    const QRgb want = right.pixel(int((s.scrollX + at.x()) / s.zoom), int((s.scrollY + at.y()) / s.zoom));
+    EXPECT_NEAR(qRed(shown), qRed(want), 6);
+    EXPECT_NEAR(qBlue(shown), qBlue(want), 6);
+    EXPECT_EQ(s.mode, CPatch::EraseMode);   // the tool stays as it was
+
+    // Transparency on the right picture only.
+    keyClick(&*dlg, Qt::Key_D);
+    for (int i = 0; i < 31; ++i)
+        keyClick(&*dlg, Qt::Key_Minus);
+    const int ix = int((s.scrollX + at.x()) / s.zoom), iy = int((s.scrollY + at.y()) / s.zoom);
+    drag(frame(), at, at, 1);
+    EXPECT_EQ(qAlpha(picture().pixel(200, 100)), 255);   // this is the right one
+
+    choose(CPatch::LeftPicture);
+    EXPECT_EQ(qAlpha(picture().pixel(200, 100)), 0);       // the left dab is still there
+    EXPECT_EQ(qAlpha(picture().pixel(ix, iy)), 255);
+    clickButton(&*dlg, "确定");
+    ASSERT_EQ(dlg->result(), QDialog::Accepted);
+
+    const QImage& left = dlg->image(CPatch::LeftPicture);
+    const QImage& edited = dlg->image(CPatch::RightPicture);
+    EXPECT_TRUE(dlg->edited(CPatch::LeftPicture));
+    EXPECT_TRUE(dlg->edited(CPatch::RightPicture));
+    EXPECT_EQ(qAlpha(edited.pixel(ix, iy)), 100);
+    EXPECT_EQ(qAlpha(left.pixel(ix, iy)), 255);
+    EXPECT_TRUE(sameOutside(edited, right, QRect(ix - 24, iy - 24, 49, 49)));
+    EXPECT_TRUE(sameOutside(left, original, QRect(200 - 24, 100 - 24, 49, 49)));
+}
+
+// The same strokes give the same pixels, alpha included, on either picture.
+TEST_F(PairFixture, TheRightPictureTakesEveryModeAsTheLeftDoes)
+{
+    const auto strokes = [this] {
+        mousePress(frame(), area(100, 100), Qt::ControlModifier);   // clone source
+        dab(300, 200);
+        keyClick(&*dlg, Qt::Key_S);
+        dab(150, 300);
+        mousePress(frame(), area(400, 50), Qt::ControlModifier);    // key colour
+        dab(400, 60);
+        keyClick(&*dlg, Qt::Key_D);
+        for (int i = 0; i < 20; ++i)
+            keyClick(&*dlg, Qt::Key_Minus);
+        dab(500, 300);
+        dab(150, 300);   // alpha 0 stays 0
+        dlg->accept();
+    };
+    right = original;
+    SetUp();
+    strokes();
+    const QImage left = dlg->image(CPatch::LeftPicture);
+    ASSERT_NE(left, original);
+    EXPECT_EQ(qAlpha(left.pixel(150, 300)), 0);
+    EXPECT_EQ(qAlpha(left.pixel(500, 300)), 155);
+    EXPECT_EQ(left.pixel(300, 200), original.pixel(100, 100));
+
+    SetUp();
+    choose(CPatch::RightPicture);
+    strokes();
+    EXPECT_EQ(dlg->image(CPatch::RightPicture), left);
+    EXPECT_EQ(dlg->image(CPatch::LeftPicture), original);
+    EXPECT_FALSE(dlg->edited(CPatch::LeftPicture));
+}
+
+TEST_F(PairFixture, AClonePaintsFromThePictureItIsOn)
+{
+    choose(CPatch::RightPicture);
+    mousePress(frame(), area(100, 100), Qt::ControlModifier);
+    dab(300, 200);
+    EXPECT_EQ(picture().pixel(300, 200), right.pixel(100, 100));
+    // Back on the left, the source is gone: no clone until a new Ctrl+click.
+    choose(CPatch::LeftPicture);
+    EXPECT_EQ(dlg->state().sourceX, -1);
+    EXPECT_EQ(dlg->state().state, CPatch::None);
+    dab(300, 200);
+    EXPECT_EQ(picture(), original);
+    dlg->reject();
+    EXPECT_FALSE(dlg->edited(CPatch::LeftPicture));
+    // Ended: a click on the choice starts no worker on the other picture.
+    QTest::mouseClick(dlg->pictureButton(CPatch::RightPicture), Qt::LeftButton, Qt::NoModifier, QPoint(8, 10));
+    EXPECT_EQ(dlg->picture(), CPatch::LeftPicture);
+}
+
+TEST_F(PairFixture, PicturesOfOtherSizesAreCentredWhenShown)
+{
+    right = patternImage(1400, 900);
+    SetUp();
+    EXPECT_EQ(dlg->minimumWidth(), 640);
+    const int leftScrollX = dlg->state().scrollX;
+    choose(CPatch::RightPicture);
+    EXPECT_EQ(dlg->state().scrollX, (1400 - 703) / 2);
+    EXPECT_EQ(dlg->state().scrollY, (900 - 476) / 2);
+    choose(CPatch::LeftPicture);
+    EXPECT_EQ(dlg->state().scrollX, leftScrollX);
 }
 
 TEST(PatchDemo, DemoLayerOverCheckerboard)

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
+#include <QTest>
+#include <QUndoStack>
 
 #include <functional>
 
@@ -192,6 +194,8 @@ TEST_F(DemoView, LocalPatchSeparatesAContouredLayerAgain)
 
     run(cmd::LocalPatch, region, [mid](QDialog& d) {
         auto& dlg = static_cast<CPatch&>(d);
+        // Its right picture is warped from the left one: not offered.
+        EXPECT_EQ(dlg.pictureButton(CPatch::RightPicture), nullptr);
         const CPatch::State& s = dlg.state();
         keyClick(&dlg, Qt::Key_S);
         const QPoint at(mid.x() - s.scrollX, mid.y() - s.scrollY);
@@ -207,4 +211,111 @@ TEST_F(DemoView, LocalPatchSeparatesAContouredLayerAgain)
     EXPECT_EQ(qAlpha(region->rightImage.pixel(mid.x() + 6, mid.y())), 0);
     EXPECT_TRUE(prompter.messages().isEmpty());
     EXPECT_EQ(doc.changed, 1);
+}
+
+namespace {
+
+QByteArray bytesOf(const QImage& image)
+{
+    return QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+}
+
+} // namespace
+
+// A stereo pair: the patch dialog offers both pictures; what OK changes is
+// one undo step.
+struct PairPatch : DemoView {
+    Layer* hills = nullptr;
+    QImage left, right;
+    QUndoStack* history = nullptr;
+    int stepsBefore = 0;
+
+    void SetUp() override
+    {
+        DemoView::SetUp();
+        hills = layerNamed("远山");
+        // Without an alpha channel of its own, as a loaded JPEG is.
+        hills->rightImage = patternImage(600, 400).convertToFormat(QImage::Format_RGB32);
+        hills->kind = LayerKind::Pair;
+        left = hills->leftImage;
+        right = hills->rightImage;
+        history = doc.undoStack();
+        stepsBefore = history->count();
+    }
+    // Erases one dab at (300, 200) of the left picture and one at (400, 250)
+    // of the right one, as asked, and ends with the button.
+    void patch(bool onLeft, bool onRight, const char* button)
+    {
+        run(cmd::LocalPatch, hills, [=](QDialog& d) {
+            auto& dlg = static_cast<CPatch&>(d);
+            keyClick(&dlg, Qt::Key_S);
+            const auto dabAt = [&dlg](int ix, int iy) {
+                const QPoint at(ix - dlg.state().scrollX, iy - dlg.state().scrollY);
+                drag(dlg.frame(), at, at, 1);
+            };
+            if (onLeft)
+                dabAt(300, 200);
+            if (onRight) {
+                QAbstractButton* choice = dlg.pictureButton(CPatch::RightPicture);
+                ASSERT_NE(choice, nullptr);
+                QTest::mouseClick(choice, Qt::LeftButton, Qt::NoModifier, QPoint(8, choice->height() / 2));
+                dabAt(400, 250);
+            }
+            clickButton(&dlg, button);
+        });
+    }
+};
+
+TEST_F(PairPatch, OnlyTheRightPictureLeavesTheLeftByteIdentical)
+{
+    const QByteArray leftBytes = bytesOf(left);
+    patch(false, true, "确定");
+    EXPECT_EQ(hills->leftImage.cacheKey(), left.cacheKey());
+    EXPECT_EQ(bytesOf(hills->leftImage), leftBytes);
+    EXPECT_EQ(qAlpha(hills->rightImage.pixel(400, 250)), 0);
+    EXPECT_EQ(hills->rightImage.pixel(300, 200), right.pixel(300, 200));
+    EXPECT_EQ(hills->rightImage.size(), right.size());
+    EXPECT_TRUE(LayerKind::isEdited(hills->kind));
+    EXPECT_EQ(LayerKind::code(hills->kind), LayerKind::Pair);
+    EXPECT_EQ(doc.changed, 1);
+    ASSERT_EQ(history->count(), stepsBefore + 1);
+    EXPECT_EQ(history->undoText(), QStringLiteral("局部修补"));
+
+    const QImage patched = hills->rightImage;
+    history->undo();
+    EXPECT_EQ(hills->rightImage, right);
+    EXPECT_EQ(hills->kind, LayerKind::Pair);
+    EXPECT_EQ(doc.changed, 0);
+    history->redo();
+    EXPECT_EQ(hills->rightImage, patched);
+    EXPECT_EQ(bytesOf(hills->leftImage), leftBytes);
+}
+
+TEST_F(PairPatch, BothPicturesAreOneStep)
+{
+    patch(true, true, "确定");
+    EXPECT_EQ(qAlpha(hills->leftImage.pixel(300, 200)), 0);
+    EXPECT_EQ(qAlpha(hills->leftImage.pixel(400, 250)), qAlpha(left.pixel(400, 250)));
+    EXPECT_EQ(qAlpha(hills->rightImage.pixel(400, 250)), 0);
+    EXPECT_EQ(qAlpha(hills->rightImage.pixel(300, 200)), 255);
+    ASSERT_EQ(history->count(), stepsBefore + 1);
+    const QImage patchedLeft = hills->leftImage, patchedRight = hills->rightImage;
+
+    history->undo();
+    EXPECT_EQ(hills->leftImage, left);
+    EXPECT_EQ(hills->rightImage, right);
+    history->redo();
+    EXPECT_EQ(hills->leftImage, patchedLeft);
+    EXPECT_EQ(hills->rightImage, patchedRight);
+}
+
+TEST_F(PairPatch, CancelAppliesNeither)
+{
+    const uint16_t kind = hills->kind;
+    patch(true, true, "取消");
+    EXPECT_EQ(hills->leftImage.cacheKey(), left.cacheKey());
+    EXPECT_EQ(hills->rightImage.cacheKey(), right.cacheKey());
+    EXPECT_EQ(hills->kind, kind);
+    EXPECT_EQ(doc.changed, 0);
+    EXPECT_EQ(history->count(), stepsBefore);
 }

@@ -28,6 +28,7 @@ constexpr int kCanvasTop = 10;
 constexpr int kCanvasWidth = 480;
 constexpr int kCanvasHeight = 570;
 constexpr double kFileDpiWithoutPrinter = 300;
+constexpr QRgb kPaper = 0xFFFFFFFFu;
 // The output's picture is made at the view's resolution and scaled into the box.
 constexpr double kPictureDpi = 72;
 
@@ -280,7 +281,9 @@ void CPreviewDlg::DrawPreview()
 {
     if (!m_previewImage.isNull()) {
         img::Surface surface(&m_previewImage);
-        surface.clear(0xFF000000u);
+        // The box is the paper: white, as the page is printed and written,
+        // so that what the picture leaves transparent shows it as on the page.
+        surface.clear(kPaper);
         // What lies outside the paper is cut off at the box's edge.
         surface.drawImage(shownPicture(), QRectF(m_layout.picture()));
     }

@@ -16,6 +16,7 @@
 
 #include "ui/prompter.h"
 #include "lenticular/depthbudget.h"
+#include "lenticular/marks.h"
 #include "lenticular/printprogress.h"
 #include "lenticular/rowsink.h"
 #include "model/limits.h"
@@ -69,7 +70,7 @@ LenticularOptions::LenticularOptions(double fileDpi, int frames, QWidget* parent
     const limits::Limit& frameLimit = limits::limitOf(limits::Field::Frames);
     m_frames->setRange(int(frameLimit.min), int(frameLimit.max));
     m_frames->setValue(frames);
-    connect(m_frames, qOverload<int>(&QSpinBox::valueChanged), this, &LenticularOptions::framesChanged);
+    connect(m_frames, qOverload<int>(&QSpinBox::valueChanged), this, &LenticularOptions::lookChanged);
     m_phase = new QDoubleSpinBox(this);
     m_phase->setObjectName(QStringLiteral("lensPhase"));
     m_phase->setRange(limits::limitOf(limits::Field::Phase).min, limits::limitOf(limits::Field::Phase).max);
@@ -85,6 +86,8 @@ LenticularOptions::LenticularOptions(double fileDpi, int frames, QWidget* parent
     m_horizontal->setObjectName(QStringLiteral("horizontalLenses"));
     m_marks = new QCheckBox(QStringLiteral("套准标记"), this);
     m_marks->setObjectName(QStringLiteral("registrationMarks"));
+    connect(m_horizontal, &QCheckBox::toggled, this, &LenticularOptions::lookChanged);
+    connect(m_marks, &QCheckBox::toggled, this, &LenticularOptions::lookChanged);
     m_compression = new QComboBox(this);
     m_compression->setObjectName(QStringLiteral("tiffCompression"));
     m_compression->addItem(QStringLiteral("ZIP 压缩"), int(TiffCompression::Deflate));
@@ -186,14 +189,14 @@ LenticularOutput::~LenticularOutput()
 {
     // The options belong to the dialog, which may outlive this output.
     if (m_options)
-        QObject::disconnect(m_options, &LenticularOptions::framesChanged, m_options, nullptr);
+        QObject::disconnect(m_options, &LenticularOptions::lookChanged, m_options, nullptr);
 }
 
 QWidget* LenticularOutput::createOptions(QWidget* parent, double fileDpi)
 {
     // One frame per dot under a lens at the resolution the dialog starts with.
     m_options = new LenticularOptions(fileDpi, defaultFrames(fileDpi, lpiOf(m_project->lpi)), parent);
-    QObject::connect(m_options, &LenticularOptions::framesChanged, m_options, [this] {
+    QObject::connect(m_options, &LenticularOptions::lookChanged, m_options, [this] {
         if (previewChanged)
             previewChanged();
     });
@@ -203,6 +206,22 @@ QWidget* LenticularOutput::createOptions(QWidget* parent, double fileDpi)
 QImage LenticularOutput::previewPicture(const layoutpage::PageJob& job, double dpi)
 {
     return middleFrame(*m_project, settingsFor(job, dpi), dpi);
+}
+
+void LenticularOutput::paintPreviewMarks(QImage& box, const QRect& picture, double pixelsPerInch,
+                                         const layoutpage::PageJob& job)
+{
+    const PrintSettings settings = settingsFor(job, pixelsPerInch);
+    if (!settings.marks)
+        return;
+    // The lines at the lens pitch come out grey where a preview pixel holds
+    // more than one, as the band looks from a distance.
+    const QImage marks = marksAround(effectiveLens(*m_project, settings), picture.width(), picture.height());
+    if (marks.isNull())
+        return;
+    const int margin = markLayout(pixelsPerInch).margin;
+    QPainter painter(&box);
+    painter.drawImage(picture.topLeft() - QPoint(margin, margin), marks);
 }
 
 QString LenticularOutput::note(const layoutpage::PageJob& job, double dpi)

@@ -6,6 +6,7 @@
 // CPreviewDlg::setOutput.
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,17 @@ public:
         (void)job;
         (void)dpi;
         return {};
+    }
+    // Draws on the preview box what this output prints around the picture
+    // (registration marks), the picture lying at picture in the box's
+    // pixels at pixelsPerInch. Nothing by default.
+    virtual void paintPreviewMarks(QImage& box, const QRect& picture, double pixelsPerInch,
+                                   const layoutpage::PageJob& job)
+    {
+        (void)box;
+        (void)picture;
+        (void)pixelsPerInch;
+        (void)job;
     }
     // A line the dialog shows under the grating's LPI (the depth budget of
     // the print); empty for none.

@@ -280,12 +280,16 @@ void CPreviewDlg::PlacePicture() { m_layout.setMargins(m_layout.marginLeft(), m_
 void CPreviewDlg::DrawPreview()
 {
     if (!m_previewImage.isNull()) {
-        img::Surface surface(&m_previewImage);
-        // The box is the paper: white, as the page is printed and written,
-        // so that what the picture leaves transparent shows it as on the page.
-        surface.clear(kPaper);
-        // What lies outside the paper is cut off at the box's edge.
-        surface.drawImage(shownPicture(), QRectF(m_layout.picture()));
+        {
+            img::Surface surface(&m_previewImage);
+            // The box is the paper: white, as the page is printed and written,
+            // so that what the picture leaves transparent shows it as on the page.
+            surface.clear(kPaper);
+            // What lies outside the paper is cut off at the box's edge.
+            surface.drawImage(shownPicture(), QRectF(m_layout.picture()));
+        }
+        if (m_output)
+            m_output->paintPreviewMarks(m_previewImage, m_layout.picture(), m_layout.box().pixelsPerInch, pageJob());
     }
     m_canvas->update();
 }

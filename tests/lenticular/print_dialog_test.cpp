@@ -225,6 +225,61 @@ TEST_F(PrintDialogTest, ThePreviewShowsTheMiddleFrameOfWhatIsPrinted)
     EXPECT_EQ(firstWhite(), 48);
 }
 
+TEST_F(PrintDialogTest, ThePreviewShowsTheMarksWhereThePrintHasThem)
+{
+    ScriptedPrompter prompts;
+    auto d = dialog(150, dir.filePath("p.pdf"));
+    // The picture 1 inch in and 0.8 inch down, room for its half-inch margin of marks.
+    for (auto [name, text] : {std::pair{"marginLeft", "1.00inch"}, std::pair{"marginTop", "0.80inch"}}) {
+        QLineEdit* edit = child<QLineEdit>(*d, name);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    const QRect picture = d->layout().picture();
+    const double ppi = d->layout().box().pixelsPerInch;
+    const int margin = markLayout(ppi).margin, gap = markLayout(ppi).gap;
+    auto shown = [&d](QPoint inBox) {
+        const QImage frame = child<QWidget>(*d, "previewFrame")->grab().toImage();
+        return frame.pixel(inBox + d->layout().box().rect().topLeft() - CPreviewDlg::canvasOrigin()) | 0xFF000000u;
+    };
+    // Dark runs along a row (or a column) of the box, between two places.
+    auto darkRuns = [&d](QPoint from, QPoint step, int count) {
+        const QImage frame = child<QWidget>(*d, "previewFrame")->grab().toImage();
+        int runs = 0;
+        bool wasDark = false;
+        for (int i = 0; i < count; ++i) {
+            const QPoint p = from + step * i + d->layout().box().rect().topLeft() - CPreviewDlg::canvasOrigin();
+            const bool dark = qGray(frame.pixel(p)) < 128;
+            runs += dark && !wasDark;
+            wasDark = dark;
+        }
+        return runs;
+    };
+    const QPoint aboveCorner(picture.left() - 1, picture.top() - margin / 2);
+    const QPoint leftOfCorner(picture.left() - margin / 2, picture.top() - 1);
+    EXPECT_EQ(shown(aboveCorner), 0xFFFFFFFFu);   // no marks: paper
+
+    child<QCheckBox>(*d, "registrationMarks")->setChecked(true);
+    // Crop marks continue the picture's edges, clear of the corner...
+    EXPECT_EQ(shown(aboveCorner), 0xFF000000u);
+    EXPECT_EQ(shown(leftOfCorner), 0xFF000000u);
+    EXPECT_EQ(shown(aboveCorner - QPoint(3, 0)), 0xFFFFFFFFu);
+    EXPECT_EQ(shown(picture.topLeft() - QPoint(gap / 2, gap / 2)), 0xFFFFFFFFu);
+    // ... and above and below the picture a line for every lens: 2 inches at 10 LPI.
+    for (int y : {picture.top() - margin / 2, picture.bottom() + margin / 2})
+        EXPECT_NEAR(darkRuns({picture.left(), y}, {1, 0}, picture.width()), 20, 1) << y;
+    EXPECT_EQ(darkRuns({picture.left() - margin / 2, picture.top()}, {0, 1}, picture.height()), 0);
+
+    // Horizontal lenses: the lines run beside the picture.
+    child<QCheckBox>(*d, "horizontalLenses")->setChecked(true);
+    EXPECT_EQ(darkRuns({picture.left() - margin / 2, picture.top()}, {0, 1}, picture.height()), 15);
+    EXPECT_EQ(darkRuns({picture.left(), picture.top() - margin / 2}, {1, 0}, picture.width()), 0);
+
+    child<QCheckBox>(*d, "registrationMarks")->setChecked(false);
+    EXPECT_EQ(shown(aboveCorner), 0xFFFFFFFFu);
+    EXPECT_EQ(shown(leftOfCorner), 0xFFFFFFFFu);
+}
+
 TEST_F(PrintDialogTest, TooFewDotsPerLensAsksFirst)
 {
     ScriptedPrompter prompts;

@@ -385,7 +385,7 @@ void CPreviewDlg::printToFile()
             prompter().message(this, message);
         return;
     }
-    m_outputPath = path;
+    m_outputPath = m_writtenFile = path;
     accept();
 }
 
@@ -402,5 +402,6 @@ void CPreviewDlg::printPage()
             prompter().message(this, message);
         return;
     }
+    m_writtenFile = printersetup::outputFile(*m_printer);
     accept();
 }

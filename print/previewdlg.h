@@ -63,6 +63,9 @@ public:
     float gratingLpi() const { return m_gratingLpi; }
     int outputMode() const { return m_outputMode; }
     QString outputPath() const { return m_outputPath; }
+    // The file the page was written to: by "打印到文件", or by "打印" on a
+    // printer that prints into a file; empty when none was written.
+    QString writtenFile() const { return m_writtenFile; }
     QString paperName() const { return m_paperName; }
     // The resolution files are written at: the printer's, else 300 dpi.
     double fileDpi() const;
@@ -92,6 +95,7 @@ private:
     int m_outputMode = layoutpage::ByLayer;
     QString m_paperName;
     QString m_outputPath;
+    QString m_writtenFile;
     std::unique_ptr<QPrinter> m_printer;
     preview::Layout m_layout;
     QImage m_previewImage;

@@ -62,6 +62,8 @@ Paper paperOf(const QPrinter& printer)
     return paper;
 }
 
+QString outputFile(const QPrinter& printer) { return printer.outputFileName(); }
+
 QString deviceName(const QPrinter& printer)
 {
     if (printer.outputFormat() == QPrinter::PdfFormat)

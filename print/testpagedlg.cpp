@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/prompter.h"
+#include "ui/statusnotice.h"
 #include "panels/panelfields.h"
 #include "print/printersetup.h"
 
@@ -189,4 +190,8 @@ void CTestPage::PrintTestPage()
         return;
     }
     listRows(testpage::Page(m_settings, dpi, dpi, QString()));
+    // A page that went into a file (no printer, or print to file) says where.
+    const QString file = printersetup::outputFile(*m_printer);
+    if (!file.isEmpty())
+        announceWritten(file);
 }

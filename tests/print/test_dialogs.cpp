@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include "ui/scriptedprompter.h"
+#include "ui/statusnotice.h"
 #include "model/imaging.h"
 #include "pagescan.h"
 #include "print/pageoutput.h"
@@ -109,6 +111,8 @@ TEST(TestPageDialog, AfterPrintingThePrintedRowsAreListedToChooseFrom)
     CTestPage dialog(nullptr, pdfPrinter(dir.filePath(QStringLiteral("t.pdf")), 600, QSizeF(8.5, 11)));
     dialog.setProjectOpen(true);
     dialog.show();
+    QStringList said;
+    QObject::connect(&StatusNotice::instance(), &StatusNotice::announced, &dialog, [&](const QString& s) { said << s; });
     QListWidget* rows = dialog.printedRows();
     EXPECT_FALSE(rows->isVisible());
     setText(dialog, "lpi", QStringLiteral("50"));
@@ -116,6 +120,8 @@ TEST(TestPageDialog, AfterPrintingThePrintedRowsAreListedToChooseFrom)
     prompts.answerDialog(QDialog::Accepted);
     QTest::mouseClick(child<QPushButton>(dialog, "print"), Qt::LeftButton);
     ASSERT_TRUE(rows->isVisible());
+    // The page went into a file, and the file is named.
+    EXPECT_EQ(said, QStringList{"已保存到 " + QDir::toNativeSeparators(dir.filePath(QStringLiteral("t.pdf")))});
     // 600 dpi / 11.8, 11.9, 12, 12.1, 12.2 pixels, as the page labels them.
     QStringList texts;
     for (int i = 0; i < rows->count(); ++i)
@@ -352,6 +358,7 @@ TEST(PreviewDialog, PrintToFileWritesThePictureAtItsMargins)
     QTest::mouseClick(child<QPushButton>(dialog, "printToFile"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.outputPath(), path);
+    EXPECT_EQ(dialog.writtenFile(), path);
     const QImage page = img::decodeFile(path);
     ASSERT_EQ(page.size(), QSize(700, 1000));   // the paper at the printer's 100 dpi
     EXPECT_NEAR(img::dpiX(page), 100, 0.5);
@@ -374,6 +381,7 @@ TEST(PreviewDialog, PrintPutsThePictureAtItsMarginsOnThePage)
     QTest::mouseClick(child<QPushButton>(dialog, "print"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(dialog.writtenFile(), pdf);   // for the command to name it
     QString error;
     const QImage page = rasterisePdf(pdf, 100, &error, true);
     ASSERT_FALSE(page.isNull()) << error.toStdString();

@@ -375,6 +375,8 @@ void CPreviewDlg::printToFile()
     FileDialogSpec spec;
     spec.defaultSuffix = QStringLiteral(".bmp");
     spec.filter = QStringLiteral("*.bmp|*.bmp|*.jpg|*.jpg|*.tif|*.tif|");
+    // Prints go to their own folder, not where projects are saved.
+    spec.folderKey = QStringLiteral("print");
     const QString path = prompter().saveFile(this, spec);
     if (path.isEmpty())
         return;

@@ -346,6 +346,7 @@ TEST(PreviewDialog, PrintToFileWritesThePictureAtItsMargins)
     const FileDialogSpec spec = prompts.entries().last().spec;
     EXPECT_EQ(spec.filter, "*.bmp|*.bmp|*.jpg|*.jpg|*.tif|*.tif|");
     EXPECT_EQ(spec.defaultSuffix, ".bmp");
+    EXPECT_EQ(spec.folderKey, "print");   // the last folder printed to, remembered apart
 
     // A place that cannot be written: reported, the dialog stays.
     prompts.answerSave(dir.filePath("no/such/page.bmp"));

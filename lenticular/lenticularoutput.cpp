@@ -14,6 +14,8 @@
 #include <QPrinter>
 #include <QSpinBox>
 
+#include <cmath>
+
 #include "ui/prompter.h"
 #include "lenticular/depthbudget.h"
 #include "lenticular/marks.h"
@@ -211,17 +213,22 @@ QImage LenticularOutput::previewPicture(const layoutpage::PageJob& job, double d
 void LenticularOutput::paintPreviewMarks(QImage& box, const QRect& picture, double pixelsPerInch,
                                          const layoutpage::PageJob& job)
 {
-    const PrintSettings settings = settingsFor(job, pixelsPerInch);
+    // Drawn in the box's own pixels, which a high-density screen has more
+    // of than the dialog's.
+    const double ratio = box.devicePixelRatio();
+    const PrintSettings settings = settingsFor(job, pixelsPerInch * ratio);
     if (!settings.marks)
         return;
     // The lines at the lens pitch come out grey where a preview pixel holds
     // more than one, as the band looks from a distance.
-    const QImage marks = marksAround(effectiveLens(*m_project, settings), picture.width(), picture.height());
+    QImage marks = marksAround(effectiveLens(*m_project, settings), int(std::lround(picture.width() * ratio)),
+                               int(std::lround(picture.height() * ratio)));
     if (marks.isNull())
         return;
-    const int margin = markLayout(pixelsPerInch).margin;
+    marks.setDevicePixelRatio(ratio);
+    const double margin = markLayout(settings.lens.dpi).margin / ratio;
     QPainter painter(&box);
-    painter.drawImage(picture.topLeft() - QPoint(margin, margin), marks);
+    painter.drawImage(QPointF(picture.topLeft()) - QPointF(margin, margin), marks);
 }
 
 QString LenticularOutput::note(const layoutpage::PageJob& job, double dpi)

@@ -29,8 +29,6 @@ constexpr int kCanvasWidth = 480;
 constexpr int kCanvasHeight = 570;
 constexpr double kFileDpiWithoutPrinter = 300;
 constexpr QRgb kPaper = 0xFFFFFFFFu;
-// The output's picture is made at the view's resolution and scaled into the box.
-constexpr double kPictureDpi = 72;
 
 CompositeOutput& plainOutput()
 {
@@ -64,6 +62,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // Moved to a screen of another pixel ratio: the box is drawn again for it.
+        if (m_dialog->boxPixelRatio() != devicePixelRatioF())
+            m_dialog->pixelRatioChanged();
         QPainter painter(this);
         const preview::Box& box = m_dialog->layout().box();
         painter.drawImage(QPoint(box.x, box.y) - CPreviewDlg::canvasOrigin(), m_dialog->previewImage());
@@ -220,9 +221,20 @@ void CPreviewDlg::setOutput(PageOutput* output)
     takeOutputPicture();
 }
 
+double CPreviewDlg::pixelRatio() const { return m_canvas ? m_canvas->devicePixelRatioF() : 1.0; }
+
+void CPreviewDlg::pixelRatioChanged()
+{
+    LayoutBox();
+    takeOutputPicture();
+}
+
 void CPreviewDlg::takeOutputPicture()
 {
-    m_shown = m_output ? m_output->previewPicture(pageJob(), kPictureDpi) : QImage();
+    // Made at the box's resolution on the screen, so that it is drawn into
+    // the box pixel for pixel, as sharp as the screen shows it.
+    const double dpi = double(m_layout.box().pixelsPerInch) * pixelRatio();
+    m_shown = m_output ? m_output->previewPicture(pageJob(), dpi) : QImage();
     DrawPreview();
     showNote();
 }
@@ -272,7 +284,10 @@ void CPreviewDlg::LayoutBox()
 {
     m_layout.setPaper(m_layout.paperWidth(), m_layout.paperHeight());
     const preview::Box& box = m_layout.box();
-    m_previewImage = img::create(box.width, box.height);
+    // In the screen's own pixels, which a high-density screen has more of.
+    const double ratio = m_boxRatio = pixelRatio();
+    m_previewImage = img::create(int(std::ceil(box.width * ratio)), int(std::ceil(box.height * ratio)));
+    m_previewImage.setDevicePixelRatio(ratio);
 }
 
 void CPreviewDlg::PlacePicture() { m_layout.setMargins(m_layout.marginLeft(), m_layout.marginTop()); }
@@ -364,7 +379,7 @@ void CPreviewDlg::printSetup()
     PlacePicture();
     fillControls();
     update();
-    DrawPreview();
+    takeOutputPicture();
 }
 
 void CPreviewDlg::printToFile()

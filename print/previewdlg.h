@@ -73,6 +73,11 @@ public:
     // Where dialog client pixel (0, 0) lies in the preview canvas.
     static QPoint canvasOrigin();
 
+    // The box is drawn in the screen's pixels; the canvas calls this when
+    // their ratio to the dialog's pixels changed.
+    void pixelRatioChanged();
+    double boxPixelRatio() const { return m_boxRatio; }
+
 private:
     void printSetup();
     void printToFile();
@@ -83,6 +88,7 @@ private:
     bool readControls();
     void marginEdited();
     void takeOutputPicture();
+    double pixelRatio() const;
     // The LPI field against its limits; false (the field saying why) when refused.
     bool readLpi();
     void showNote();
@@ -99,6 +105,7 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     preview::Layout m_layout;
     QImage m_previewImage;
+    double m_boxRatio = 1;   // screen pixels per dialog pixel the box is drawn in
     PageOutput* m_output = nullptr;
 
     PreviewCanvas* m_canvas;

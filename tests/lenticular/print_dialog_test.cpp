@@ -211,18 +211,23 @@ TEST_F(PrintDialogTest, ThePreviewShowsTheMiddleFrameOfWhatIsPrinted)
                                                                                           QSizeF(4, 3)));
     d.setOutput(&output);
     d.show();
-    auto firstWhite = [&d] { return testlayers::firstColumnOf(d.shownPicture(), 36, 0xFFFFFFFFu); };
-    ASSERT_EQ(d.shownPicture().size(), QSize(144, 108));
+    // Made at the box's resolution (4 x 3 inches in 470 x 352 pixels), to be
+    // drawn into it pixel for pixel.
+    const double ppi = d.layout().box().pixelsPerInch;
+    ASSERT_EQ(ppi, 117.5);
+    ASSERT_EQ(d.shownPicture().size(), QSize(235, 176));
+    // Where the white layer starts along row 36 (0.3 inch down), in inches.
+    auto firstWhite = [&] { return testlayers::firstColumnOf(d.shownPicture(), 36, 0xFFFFFFFFu) / ppi; };
     EXPECT_EQ(child<QSpinBox>(d, "frameCount")->value(), 15);
-    EXPECT_EQ(firstWhite(), 54);   // frame 7 of 15: half way, 0.75 inch
+    EXPECT_NEAR(firstWhite(), 0.75, 1 / ppi);   // frame 7 of 15: half way
     EXPECT_EQ(at(d.previewImage(), 5, 5), 0xFF000000u);   // the print's black, not the view's picture
 
     child<QSpinBox>(d, "frameCount")->setValue(4);   // frame 1 of 4: a third of the way
-    EXPECT_EQ(firstWhite(), 48);
+    EXPECT_NEAR(firstWhite(), 0.5 + 0.5 / 3, 1 / ppi);
     child<QRadioButton>(d, "bySequence")->click();   // a flip shows its layers each at its place
-    EXPECT_EQ(firstWhite(), 36);
+    EXPECT_NEAR(firstWhite(), 0.5, 1 / ppi);
     child<QRadioButton>(d, "byLayer")->click();
-    EXPECT_EQ(firstWhite(), 48);
+    EXPECT_NEAR(firstWhite(), 0.5 + 0.5 / 3, 1 / ppi);
 }
 
 TEST_F(PrintDialogTest, ThePreviewShowsTheMarksWhereThePrintHasThem)

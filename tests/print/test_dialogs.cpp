@@ -403,10 +403,13 @@ TEST(PreviewDialog, PrintPutsThePictureAtItsMarginsOnThePage)
     EXPECT_TRUE(near(100, 928, 0xFFFFFFFFu));
 }
 
-// What the frame on screen shows at a point of the box (box pixels).
+// What the frame on screen shows at a point of the box (box pixels, the
+// middle of one on a screen with more pixels).
 QRgb shownAt(const QImage& frame, const CPreviewDlg& dialog, QPoint inBox)
 {
-    return frame.pixel(inBox + dialog.layout().box().rect().topLeft() - CPreviewDlg::canvasOrigin());
+    const QPointF p = QPointF(inBox + dialog.layout().box().rect().topLeft() - CPreviewDlg::canvasOrigin()) +
+                      QPointF(0.5, 0.5);
+    return frame.pixel((p * frame.devicePixelRatio()).toPoint());
 }
 
 TEST(PreviewDialog, ThePreviewShowsThePageAsItIsWritten)
@@ -429,7 +432,10 @@ TEST(PreviewDialog, ThePreviewShowsThePageAsItIsWritten)
         const QPoint grab = dialog.layout().box().rect().topLeft() + QPoint(100, 150);
         drag(dialog, grab, grab + c.dragBy);
         const QRect pictureRect = dialog.layout().picture();
-        const QImage frame = child<QWidget>(dialog, "previewFrame")->grab().toImage();
+        QWidget* canvas = child<QWidget>(dialog, "previewFrame");
+        const QImage frame = canvas->grab().toImage();
+        // Drawn in the screen's own pixels (more of them on a high-density screen).
+        EXPECT_EQ(dialog.previewImage().size(), dialog.layout().box().rect().size() * canvas->devicePixelRatioF());
 
         // The paper around the picture is white, the picture's own body carries it.
         const QRect box(QPoint(0, 0), dialog.layout().box().rect().size());

@@ -1,6 +1,7 @@
 #include "print/previewdlg.h"
 
 #include <QButtonGroup>
+#include <algorithm>
 #include <cmath>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -29,6 +30,10 @@ constexpr int kCanvasWidth = 480;
 constexpr int kCanvasHeight = 570;
 constexpr double kFileDpiWithoutPrinter = 300;
 constexpr QRgb kPaper = 0xFFFFFFFFu;
+// The most pixels the output's picture is made with: a poster laid out on
+// small paper is mostly cut off at the box's edge, and it is made again on
+// the user interface thread whenever an option changes.
+constexpr double kMaxPicturePixels = 4e6;
 
 CompositeOutput& plainOutput()
 {
@@ -233,7 +238,10 @@ void CPreviewDlg::takeOutputPicture()
 {
     // Made at the box's resolution on the screen, so that it is drawn into
     // the box pixel for pixel, as sharp as the screen shows it.
-    const double dpi = double(m_layout.box().pixelsPerInch) * pixelRatio();
+    const double inches = double(m_layout.pictureWidthInches()) * double(m_layout.pictureHeightInches());
+    double dpi = double(m_layout.box().pixelsPerInch) * pixelRatio();
+    if (inches > 0)
+        dpi = std::min(dpi, std::sqrt(kMaxPicturePixels / inches));
     m_shown = m_output ? m_output->previewPicture(pageJob(), dpi) : QImage();
     DrawPreview();
     showNote();

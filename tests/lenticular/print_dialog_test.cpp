@@ -230,6 +230,19 @@ TEST_F(PrintDialogTest, ThePreviewShowsTheMiddleFrameOfWhatIsPrinted)
     EXPECT_NEAR(firstWhite(), 0.5 + 0.5 / 3, 1 / ppi);
 }
 
+TEST_F(PrintDialogTest, APosterOnSmallPaperIsPreviewedWithinAPixelBudget)
+{
+    // 40 x 60 inches on 4 x 3-inch paper: at the box's 117.5 pixels an inch
+    // the picture would take 33 million pixels, nearly all cut off.
+    doc.canvasWidth = 40;
+    doc.canvasHeight = 60;
+    auto d = dialog(150, dir.filePath("p.pdf"));
+    const QSize shown = d->shownPicture().size();
+    EXPECT_LE(double(shown.width()) * shown.height(), 4e6);
+    EXPECT_GE(double(shown.width()) * shown.height(), 3.9e6);
+    EXPECT_NEAR(double(shown.width()) / shown.height(), 40.0 / 60.0, 0.01);
+}
+
 TEST_F(PrintDialogTest, ThePreviewShowsTheMarksWhereThePrintHasThem)
 {
     ScriptedPrompter prompts;

@@ -231,6 +231,13 @@ void LenticularOutput::paintPreviewMarks(QImage& box, const QRect& picture, doub
     painter.drawImage(QPointF(picture.topLeft()) - QPointF(margin, margin), marks);
 }
 
+double LenticularOutput::fileBorder(const layoutpage::PageJob&)
+{
+    if (!m_options || !m_options->marks() || !(m_options->fileDpi() > 0))
+        return 0;
+    return markLayout(m_options->fileDpi()).margin / m_options->fileDpi();
+}
+
 QString LenticularOutput::note(const layoutpage::PageJob& job, double dpi)
 {
     const PrintSettings s = settingsFor(job, dpi);

@@ -76,6 +76,8 @@ public:
     // The registration marks, where and as they print around the picture.
     void paintPreviewMarks(QImage& box, const QRect& picture, double pixelsPerInch,
                            const layoutpage::PageJob& job) override;
+    // The margin of the marks, when they are asked for, at the file's resolution.
+    double fileBorder(const layoutpage::PageJob& job) override;
     // The depth budget of a print by layer: "最大视差：每帧 0.8 条光栅（标题）".
     QString note(const layoutpage::PageJob& job, double dpi) override;
     bool print(QWidget* owner, QPrinter& printer, const layoutpage::PageJob& job, QString* message) override;

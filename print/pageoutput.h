@@ -46,6 +46,14 @@ public:
         (void)pixelsPerInch;
         (void)job;
     }
+    // The border the output's files have around the picture (a margin of
+    // registration marks), in inches: without a printer the page the
+    // dialog shows is the file. None by default.
+    virtual double fileBorder(const layoutpage::PageJob& job)
+    {
+        (void)job;
+        return 0;
+    }
     // A line the dialog shows under the grating's LPI (the depth budget of
     // the print); empty for none.
     virtual QString note(const layoutpage::PageJob& job, double dpi)

@@ -234,8 +234,21 @@ void CPreviewDlg::pixelRatioChanged()
     takeOutputPicture();
 }
 
+void CPreviewDlg::takeFilePage()
+{
+    const float border = m_output ? float(m_output->fileBorder(pageJob())) : 0.0f;
+    m_layout.setPaper(m_layout.pictureWidthInches() + 2 * border, m_layout.pictureHeightInches() + 2 * border);
+    m_layout.setMargins(border, border);
+    LayoutBox();
+    fillControls();
+}
+
 void CPreviewDlg::takeOutputPicture()
 {
+    // Without a printer the page is what the file holds, which the options
+    // may widen by a border of marks.
+    if (!m_printer)
+        takeFilePage();
     // Made at the box's resolution on the screen, so that it is drawn into
     // the box pixel for pixel, as sharp as the screen shows it.
     const double inches = double(m_layout.pictureWidthInches()) * double(m_layout.pictureHeightInches());

@@ -88,6 +88,7 @@ private:
     bool readControls();
     void marginEdited();
     void takeOutputPicture();
+    void takeFilePage();
     double pixelRatio() const;
     // The LPI field against its limits; false (the field saying why) when refused.
     bool readLpi();

@@ -298,6 +298,39 @@ TEST_F(PrintDialogTest, ThePreviewShowsTheMarksWhereThePrintHasThem)
     EXPECT_EQ(shown(leftOfCorner), 0xFFFFFFFFu);
 }
 
+TEST_F(PrintDialogTest, WithoutAPrinterThePageIsTheFileMarksAndAll)
+{
+    ScriptedPrompter prompts;
+    CPreviewDlg d(QImage(144, 108, QImage::Format_ARGB32), doc.canvasWidth, doc.canvasHeight, doc.lpi, 0, nullptr);
+    d.setOutput(&output);
+    d.show();
+    EXPECT_EQ(child<QLineEdit>(d, "paperWidth")->text(), QString::fromUtf8("2.00英寸"));
+    child<QDoubleSpinBox>(d, "fileDpi")->setValue(150);
+    child<QSpinBox>(d, "frameCount")->setValue(15);
+    child<QCheckBox>(d, "registrationMarks")->setChecked(true);
+    // Half an inch of marks on every side, the picture inside it.
+    EXPECT_EQ(child<QLineEdit>(d, "paperWidth")->text(), QString::fromUtf8("3.00英寸"));
+    EXPECT_EQ(child<QLineEdit>(d, "paperHeight")->text(), QString::fromUtf8("2.50英寸"));
+    EXPECT_EQ(child<QLineEdit>(d, "marginLeft")->text(), QString::fromUtf8("0.50英寸"));
+    const QRect picture = d.layout().picture();
+    const QImage frame = child<QWidget>(d, "previewFrame")->grab().toImage();
+    const QPoint box = d.layout().box().rect().topLeft() - CPreviewDlg::canvasOrigin();
+    EXPECT_EQ(frame.pixel(box + QPoint(picture.left() - 1, picture.top() / 4)) | 0xFF000000u, 0xFF000000u);   // a crop mark
+    EXPECT_EQ(frame.pixel(box + QPoint(picture.left() / 4, picture.top() / 4)) | 0xFF000000u, 0xFFFFFFFFu);   // the corner
+
+    // The file is that page.
+    const QString file = dir.filePath("page.bmp");
+    prompts.answerSave(file);
+    QTest::mouseClick(child<QPushButton>(d, "printToFile"), Qt::LeftButton);
+    ASSERT_EQ(d.result(), QDialog::Accepted) << prompts.lastMessage().toStdString();
+    const QImage written = img::decodeFile(file);
+    EXPECT_EQ(written.size(), QSize(450, 375));
+    // Without marks the page is the picture again.
+    child<QCheckBox>(d, "registrationMarks")->setChecked(false);
+    EXPECT_EQ(child<QLineEdit>(d, "paperWidth")->text(), QString::fromUtf8("2.00英寸"));
+    EXPECT_EQ(d.layout().picture().topLeft(), QPoint(0, 0));
+}
+
 TEST_F(PrintDialogTest, TooFewDotsPerLensAsksFirst)
 {
     ScriptedPrompter prompts;

@@ -23,12 +23,11 @@
 #include "lenticular/rowsink.h"
 #include "model/limits.h"
 #include "model/vemodoc.h"
+#include "print/printersetup.h"
 
 namespace lenticular {
 
 namespace {
-
-const char* const kPrintFailed = "打印失败，请检查打印机！";
 
 // Bands straight onto a painter whose unit is the device pixel, one pixel
 // of the picture on one device pixel, drawn without loss.
@@ -293,7 +292,7 @@ bool LenticularOutput::print(QWidget* owner, QPrinter& printer, const layoutpage
         owner, QStringLiteral("正在打印……"), [&](const render::Progress& progress, const std::atomic<bool>* cancel) {
             QPainter painter;
             if (!painter.begin(&printer))
-                return PrintResult{PrintResult::Failed, QString::fromUtf8(kPrintFailed)};
+                return PrintResult{PrintResult::Failed, printersetup::printFailed(printer)};
             began = true;
             painter.setRenderHint(QPainter::LosslessImageRendering);
             PainterSink sink(painter, origin);
@@ -302,7 +301,7 @@ bool LenticularOutput::print(QWidget* owner, QPrinter& printer, const layoutpage
                 printer.abort();
             const bool ended = painter.end();
             if (r.ok() && (!ended || printer.printerState() == QPrinter::Error))
-                r = {PrintResult::Failed, QString::fromUtf8(kPrintFailed)};
+                r = {PrintResult::Failed, printersetup::printFailed(printer)};
             return r;
         });
     if (result.ok())

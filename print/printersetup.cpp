@@ -10,7 +10,9 @@
 
 #include <optional>
 
+#include "ui/filemessages.h"
 #include "ui/prompter.h"
+#include "model/projectfile.h"
 
 namespace printersetup {
 
@@ -63,6 +65,13 @@ Paper paperOf(const QPrinter& printer)
 }
 
 QString outputFile(const QPrinter& printer) { return printer.outputFileName(); }
+
+QString printFailed(const QPrinter& printer)
+{
+    const QString file = outputFile(printer);
+    return file.isEmpty() ? QStringLiteral("打印失败，请检查打印机！")
+                          : savingFailed(QString::fromUtf8(fileText::kSaveError), file);
+}
 
 QString deviceName(const QPrinter& printer)
 {

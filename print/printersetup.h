@@ -30,6 +30,10 @@ Paper paperOf(const QPrinter& printer);
 // print to file); empty when it goes to paper.
 QString outputFile(const QPrinter& printer);
 
+// Why a print on this printer failed: the printer to check, or the file
+// that could not be written and the likeliest cause.
+QString printFailed(const QPrinter& printer);
+
 // The name printed on pages: the printer's, or the PDF file's.
 QString deviceName(const QPrinter& printer);
 

@@ -471,6 +471,36 @@ TEST(PreviewDialog, ThePreviewShowsThePageAsItIsWritten)
     }
 }
 
+TEST(PrintDialogs, APrintIntoAFileThatCannotBeWrittenNamesTheFileAndWhy)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("no/such/page.pdf");
+    auto expectNamed = [&](const ScriptedPrompter& prompts) {
+        const QString said = prompts.lastMessage();
+        EXPECT_TRUE(said.startsWith(QString::fromUtf8("文件保存失败！"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(pdf))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8("不存在"))) << said.toStdString();
+    };
+    {
+        ScriptedPrompter prompts;
+        CPreviewDlg dialog(picture(), 6, 9, 50, 0, pdfPrinter(pdf, 100, QSizeF(7, 10)));
+        dialog.show();
+        QTest::mouseClick(child<QPushButton>(dialog, "print"), Qt::LeftButton);
+        expectNamed(prompts);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.writtenFile().isEmpty());
+    }
+    {
+        ScriptedPrompter prompts;
+        CTestPage dialog(nullptr, pdfPrinter(pdf, 600, QSizeF(8.5, 11)));
+        dialog.show();
+        setText(dialog, "lpi", QStringLiteral("50"));
+        prompts.answerDialog(QDialog::Accepted);
+        QTest::mouseClick(child<QPushButton>(dialog, "print"), Qt::LeftButton);
+        expectNamed(prompts);
+    }
+}
+
 // The output receives the page as laid out, with what the user chose.
 class RecordingOutput : public PageOutput {
 public:

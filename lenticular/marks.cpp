@@ -76,4 +76,18 @@ void MarkPainter::paintRow(QRgb* row, int y) const
         std::copy(m_lines.begin(), m_lines.end(), row + left);
 }
 
+QImage marksAround(const LensSettings& lens, int pictureWidth, int pictureHeight)
+{
+    if (!lens.isValid() || pictureWidth <= 0 || pictureHeight <= 0)
+        return {};
+    const MarkPainter painter(lens, pictureWidth, pictureHeight, markLayout(lens.dpi));
+    QImage marks(painter.width(), painter.height(), QImage::Format_ARGB32);
+    if (marks.isNull())
+        return {};
+    marks.fill(Qt::transparent);
+    for (int y = 0; y < marks.height(); ++y)
+        painter.paintRow(reinterpret_cast<QRgb*>(marks.scanLine(y)), y);
+    return marks;
+}
+
 } // namespace lenticular

@@ -43,4 +43,9 @@ private:
     std::vector<QRgb> m_lines;   // the pitch lines by picture column (or row, for horizontal lenses)
 };
 
+// The margin and its marks alone, around a picture of that size at
+// lens.dpi, the picture's place left transparent: what a preview lays
+// around the picture it shows. Null when the lens is not usable.
+QImage marksAround(const LensSettings& lens, int pictureWidth, int pictureHeight);
+
 } // namespace lenticular

@@ -14,18 +14,20 @@
 #include <QPrinter>
 #include <QSpinBox>
 
+#include <cmath>
+
 #include "ui/prompter.h"
 #include "lenticular/depthbudget.h"
+#include "lenticular/marks.h"
 #include "print/printprogress.h"
 #include "model/rowsink.h"
 #include "model/limits.h"
 #include "model/vemodoc.h"
+#include "print/printersetup.h"
 
 namespace lenticular {
 
 namespace {
-
-const char* const kPrintFailed = "打印失败，请检查打印机！";
 
 // Bands straight onto a painter whose unit is the device pixel, one pixel
 // of the picture on one device pixel, drawn without loss.
@@ -69,7 +71,7 @@ LenticularOptions::LenticularOptions(double fileDpi, int frames, QWidget* parent
     const limits::Limit& frameLimit = limits::limitOf(limits::Field::Frames);
     m_frames->setRange(int(frameLimit.min), int(frameLimit.max));
     m_frames->setValue(frames);
-    connect(m_frames, qOverload<int>(&QSpinBox::valueChanged), this, &LenticularOptions::framesChanged);
+    connect(m_frames, qOverload<int>(&QSpinBox::valueChanged), this, &LenticularOptions::lookChanged);
     m_phase = new QDoubleSpinBox(this);
     m_phase->setObjectName(QStringLiteral("lensPhase"));
     m_phase->setRange(limits::limitOf(limits::Field::Phase).min, limits::limitOf(limits::Field::Phase).max);
@@ -85,6 +87,8 @@ LenticularOptions::LenticularOptions(double fileDpi, int frames, QWidget* parent
     m_horizontal->setObjectName(QStringLiteral("horizontalLenses"));
     m_marks = new QCheckBox(QStringLiteral("套准标记"), this);
     m_marks->setObjectName(QStringLiteral("registrationMarks"));
+    connect(m_horizontal, &QCheckBox::toggled, this, &LenticularOptions::lookChanged);
+    connect(m_marks, &QCheckBox::toggled, this, &LenticularOptions::lookChanged);
     m_compression = new QComboBox(this);
     m_compression->setObjectName(QStringLiteral("tiffCompression"));
     m_compression->addItem(QStringLiteral("ZIP 压缩"), int(TiffCompression::Deflate));
@@ -186,14 +190,14 @@ LenticularOutput::~LenticularOutput()
 {
     // The options belong to the dialog, which may outlive this output.
     if (m_options)
-        QObject::disconnect(m_options, &LenticularOptions::framesChanged, m_options, nullptr);
+        QObject::disconnect(m_options, &LenticularOptions::lookChanged, m_options, nullptr);
 }
 
 QWidget* LenticularOutput::createOptions(QWidget* parent, double fileDpi)
 {
     // One frame per dot under a lens at the resolution the dialog starts with.
     m_options = new LenticularOptions(fileDpi, defaultFrames(fileDpi, lpiOf(m_project->lpi)), parent);
-    QObject::connect(m_options, &LenticularOptions::framesChanged, m_options, [this] {
+    QObject::connect(m_options, &LenticularOptions::lookChanged, m_options, [this] {
         if (previewChanged)
             previewChanged();
     });
@@ -203,6 +207,34 @@ QWidget* LenticularOutput::createOptions(QWidget* parent, double fileDpi)
 QImage LenticularOutput::previewPicture(const layoutpage::PageJob& job, double dpi)
 {
     return middleFrame(*m_project, settingsFor(job, dpi), dpi);
+}
+
+void LenticularOutput::paintPreviewMarks(QImage& box, const QRect& picture, double pixelsPerInch,
+                                         const layoutpage::PageJob& job)
+{
+    // Drawn in the box's own pixels, which a high-density screen has more
+    // of than the dialog's.
+    const double ratio = box.devicePixelRatio();
+    const PrintSettings settings = settingsFor(job, pixelsPerInch * ratio);
+    if (!settings.marks)
+        return;
+    // The lines at the lens pitch come out grey where a preview pixel holds
+    // more than one, as the band looks from a distance.
+    QImage marks = marksAround(effectiveLens(*m_project, settings), int(std::lround(picture.width() * ratio)),
+                               int(std::lround(picture.height() * ratio)));
+    if (marks.isNull())
+        return;
+    marks.setDevicePixelRatio(ratio);
+    const double margin = markLayout(settings.lens.dpi).margin / ratio;
+    QPainter painter(&box);
+    painter.drawImage(QPointF(picture.topLeft()) - QPointF(margin, margin), marks);
+}
+
+double LenticularOutput::fileBorder(const layoutpage::PageJob&)
+{
+    if (!m_options || !m_options->marks() || !(m_options->fileDpi() > 0))
+        return 0;
+    return markLayout(m_options->fileDpi()).margin / m_options->fileDpi();
 }
 
 QString LenticularOutput::note(const layoutpage::PageJob& job, double dpi)
@@ -260,7 +292,7 @@ bool LenticularOutput::print(QWidget* owner, QPrinter& printer, const layoutpage
         owner, QStringLiteral("正在打印……"), [&](const render::Progress& progress, const std::atomic<bool>* cancel) {
             QPainter painter;
             if (!painter.begin(&printer))
-                return PrintResult{PrintResult::Failed, QString::fromUtf8(kPrintFailed)};
+                return PrintResult{PrintResult::Failed, printersetup::printFailed(printer)};
             began = true;
             painter.setRenderHint(QPainter::LosslessImageRendering);
             PainterSink sink(painter, origin);
@@ -269,7 +301,7 @@ bool LenticularOutput::print(QWidget* owner, QPrinter& printer, const layoutpage
                 printer.abort();
             const bool ended = painter.end();
             if (r.ok() && (!ended || printer.printerState() == QPrinter::Error))
-                r = {PrintResult::Failed, QString::fromUtf8(kPrintFailed)};
+                r = {PrintResult::Failed, printersetup::printFailed(printer)};
             return r;
         });
     if (result.ok())

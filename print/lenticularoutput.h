@@ -40,8 +40,9 @@ public:
     const colour::PressChoice& pressChoice() const { return m_press; }
 
 Q_SIGNALS:
-    // The frame count changed, and with it the frame the print is seen as.
-    void framesChanged();
+    // What the preview shows changed: the frame count (and with it the
+    // frame the print is seen as), the marks or the lenses' direction.
+    void lookChanged();
 
 private:
     void chooseProfile();
@@ -72,6 +73,11 @@ public:
     QWidget* createOptions(QWidget* parent, double fileDpi) override;
     // The middle frame of the print, as it is seen from straight in front.
     QImage previewPicture(const layoutpage::PageJob& job, double dpi) override;
+    // The registration marks, where and as they print around the picture.
+    void paintPreviewMarks(QImage& box, const QRect& picture, double pixelsPerInch,
+                           const layoutpage::PageJob& job) override;
+    // The margin of the marks, when they are asked for, at the file's resolution.
+    double fileBorder(const layoutpage::PageJob& job) override;
     // The depth budget of a print by layer: "最大视差：每帧 0.8 条光栅（标题）".
     QString note(const layoutpage::PageJob& job, double dpi) override;
     bool print(QWidget* owner, QPrinter& printer, const layoutpage::PageJob& job, QString* message) override;

@@ -3,8 +3,9 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include "print/printersetup.h"
+
 namespace {
-const char* const kPrintFailed = "打印失败，请检查打印机！";
 const char* const kDocumentName = "Vemo";
 } // namespace
 
@@ -27,7 +28,7 @@ bool CompositeOutput::print(QWidget*, QPrinter& printer, const layoutpage::PageJ
         ok = painter.end() && printer.printerState() != QPrinter::Error;
     }
     if (!ok)
-        *message = QString::fromUtf8(kPrintFailed);
+        *message = printersetup::printFailed(printer);
     return ok;
 }
 

@@ -6,6 +6,7 @@
 // CPreviewDlg::setOutput.
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,25 @@ public:
         (void)job;
         (void)dpi;
         return {};
+    }
+    // Draws on the preview box what this output prints around the picture
+    // (registration marks), the picture lying at picture in the box's
+    // pixels at pixelsPerInch. Nothing by default.
+    virtual void paintPreviewMarks(QImage& box, const QRect& picture, double pixelsPerInch,
+                                   const layoutpage::PageJob& job)
+    {
+        (void)box;
+        (void)picture;
+        (void)pixelsPerInch;
+        (void)job;
+    }
+    // The border the output's files have around the picture (a margin of
+    // registration marks), in inches: without a printer the page the
+    // dialog shows is the file. None by default.
+    virtual double fileBorder(const layoutpage::PageJob& job)
+    {
+        (void)job;
+        return 0;
     }
     // A line the dialog shows under the grating's LPI (the depth budget of
     // the print); empty for none.

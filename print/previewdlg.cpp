@@ -1,6 +1,7 @@
 #include "print/previewdlg.h"
 
 #include <QButtonGroup>
+#include <algorithm>
 #include <cmath>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -28,8 +29,11 @@ constexpr int kCanvasTop = 10;
 constexpr int kCanvasWidth = 480;
 constexpr int kCanvasHeight = 570;
 constexpr double kFileDpiWithoutPrinter = 300;
-// The output's picture is made at the view's resolution and scaled into the box.
-constexpr double kPictureDpi = 72;
+constexpr QRgb kPaper = 0xFFFFFFFFu;
+// The most pixels the output's picture is made with: a poster laid out on
+// small paper is mostly cut off at the box's edge, and it is made again on
+// the user interface thread whenever an option changes.
+constexpr double kMaxPicturePixels = 4e6;
 
 CompositeOutput& plainOutput()
 {
@@ -63,6 +67,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // Moved to a screen of another pixel ratio: the box is drawn again for it.
+        if (m_dialog->boxPixelRatio() != devicePixelRatioF())
+            m_dialog->pixelRatioChanged();
         QPainter painter(this);
         const preview::Box& box = m_dialog->layout().box();
         painter.drawImage(QPoint(box.x, box.y) - CPreviewDlg::canvasOrigin(), m_dialog->previewImage());
@@ -219,9 +226,36 @@ void CPreviewDlg::setOutput(PageOutput* output)
     takeOutputPicture();
 }
 
+double CPreviewDlg::pixelRatio() const { return m_canvas ? m_canvas->devicePixelRatioF() : 1.0; }
+
+void CPreviewDlg::pixelRatioChanged()
+{
+    LayoutBox();
+    takeOutputPicture();
+}
+
+void CPreviewDlg::takeFilePage()
+{
+    const float border = m_output ? float(m_output->fileBorder(pageJob())) : 0.0f;
+    m_layout.setPaper(m_layout.pictureWidthInches() + 2 * border, m_layout.pictureHeightInches() + 2 * border);
+    m_layout.setMargins(border, border);
+    LayoutBox();
+    fillControls();
+}
+
 void CPreviewDlg::takeOutputPicture()
 {
-    m_shown = m_output ? m_output->previewPicture(pageJob(), kPictureDpi) : QImage();
+    // Without a printer the page is what the file holds, which the options
+    // may widen by a border of marks.
+    if (!m_printer)
+        takeFilePage();
+    // Made at the box's resolution on the screen, so that it is drawn into
+    // the box pixel for pixel, as sharp as the screen shows it.
+    const double inches = double(m_layout.pictureWidthInches()) * double(m_layout.pictureHeightInches());
+    double dpi = double(m_layout.box().pixelsPerInch) * pixelRatio();
+    if (inches > 0)
+        dpi = std::min(dpi, std::sqrt(kMaxPicturePixels / inches));
+    m_shown = m_output ? m_output->previewPicture(pageJob(), dpi) : QImage();
     DrawPreview();
     showNote();
 }
@@ -271,7 +305,10 @@ void CPreviewDlg::LayoutBox()
 {
     m_layout.setPaper(m_layout.paperWidth(), m_layout.paperHeight());
     const preview::Box& box = m_layout.box();
-    m_previewImage = img::create(box.width, box.height);
+    // In the screen's own pixels, which a high-density screen has more of.
+    const double ratio = m_boxRatio = pixelRatio();
+    m_previewImage = img::create(int(std::ceil(box.width * ratio)), int(std::ceil(box.height * ratio)));
+    m_previewImage.setDevicePixelRatio(ratio);
 }
 
 void CPreviewDlg::PlacePicture() { m_layout.setMargins(m_layout.marginLeft(), m_layout.marginTop()); }
@@ -279,10 +316,16 @@ void CPreviewDlg::PlacePicture() { m_layout.setMargins(m_layout.marginLeft(), m_
 void CPreviewDlg::DrawPreview()
 {
     if (!m_previewImage.isNull()) {
-        img::Surface surface(&m_previewImage);
-        surface.clear(0xFF000000u);
-        // What lies outside the paper is cut off at the box's edge.
-        surface.drawImage(shownPicture(), QRectF(m_layout.picture()));
+        {
+            img::Surface surface(&m_previewImage);
+            // The box is the paper: white, as the page is printed and written,
+            // so that what the picture leaves transparent shows it as on the page.
+            surface.clear(kPaper);
+            // What lies outside the paper is cut off at the box's edge.
+            surface.drawImage(shownPicture(), QRectF(m_layout.picture()));
+        }
+        if (m_output)
+            m_output->paintPreviewMarks(m_previewImage, m_layout.picture(), m_layout.box().pixelsPerInch, pageJob());
     }
     m_canvas->update();
 }
@@ -357,7 +400,7 @@ void CPreviewDlg::printSetup()
     PlacePicture();
     fillControls();
     update();
-    DrawPreview();
+    takeOutputPicture();
 }
 
 void CPreviewDlg::printToFile()
@@ -368,6 +411,8 @@ void CPreviewDlg::printToFile()
     FileDialogSpec spec;
     spec.defaultSuffix = QStringLiteral(".bmp");
     spec.filter = QStringLiteral("*.bmp|*.bmp|*.jpg|*.jpg|*.tif|*.tif|");
+    // Prints go to their own folder, not where projects are saved.
+    spec.folderKey = QStringLiteral("print");
     const QString path = prompter().saveFile(this, spec);
     if (path.isEmpty())
         return;
@@ -378,7 +423,7 @@ void CPreviewDlg::printToFile()
             prompter().message(this, message);
         return;
     }
-    m_outputPath = path;
+    m_outputPath = m_writtenFile = path;
     accept();
 }
 
@@ -395,5 +440,6 @@ void CPreviewDlg::printPage()
             prompter().message(this, message);
         return;
     }
+    m_writtenFile = printersetup::outputFile(*m_printer);
     accept();
 }

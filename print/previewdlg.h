@@ -63,12 +63,20 @@ public:
     float gratingLpi() const { return m_gratingLpi; }
     int outputMode() const { return m_outputMode; }
     QString outputPath() const { return m_outputPath; }
+    // The file the page was written to: by "打印到文件", or by "打印" on a
+    // printer that prints into a file; empty when none was written.
+    QString writtenFile() const { return m_writtenFile; }
     QString paperName() const { return m_paperName; }
     // The resolution files are written at: the printer's, else 300 dpi.
     double fileDpi() const;
 
     // Where dialog client pixel (0, 0) lies in the preview canvas.
     static QPoint canvasOrigin();
+
+    // The box is drawn in the screen's pixels; the canvas calls this when
+    // their ratio to the dialog's pixels changed.
+    void pixelRatioChanged();
+    double boxPixelRatio() const { return m_boxRatio; }
 
 private:
     void printSetup();
@@ -80,6 +88,8 @@ private:
     bool readControls();
     void marginEdited();
     void takeOutputPicture();
+    void takeFilePage();
+    double pixelRatio() const;
     // The LPI field against its limits; false (the field saying why) when refused.
     bool readLpi();
     void showNote();
@@ -92,9 +102,11 @@ private:
     int m_outputMode = layoutpage::ByLayer;
     QString m_paperName;
     QString m_outputPath;
+    QString m_writtenFile;
     std::unique_ptr<QPrinter> m_printer;
     preview::Layout m_layout;
     QImage m_previewImage;
+    double m_boxRatio = 1;   // screen pixels per dialog pixel the box is drawn in
     PageOutput* m_output = nullptr;
 
     PreviewCanvas* m_canvas;

@@ -43,8 +43,8 @@ void runPrintPreview(QWidget* owner, const QImage& composite, const CVemoDoc& do
     lenticular::LenticularOutput output(doc);
     dialog.setOutput(&output);
     prompter().exec(dialog);
-    if (!dialog.outputPath().isEmpty())
-        announceWritten(dialog.outputPath());
+    if (!dialog.writtenFile().isEmpty())
+        announceWritten(dialog.writtenFile());
 }
 
 } // namespace printcommands

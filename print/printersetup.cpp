@@ -10,7 +10,9 @@
 
 #include <optional>
 
+#include "ui/filemessages.h"
 #include "ui/prompter.h"
+#include "model/projectfile.h"
 
 namespace printersetup {
 
@@ -60,6 +62,15 @@ Paper paperOf(const QPrinter& printer)
     paper.width = float(area.width() / 25.4);
     paper.height = float(area.height() / 25.4);
     return paper;
+}
+
+QString outputFile(const QPrinter& printer) { return printer.outputFileName(); }
+
+QString printFailed(const QPrinter& printer)
+{
+    const QString file = outputFile(printer);
+    return file.isEmpty() ? QStringLiteral("打印失败，请检查打印机！")
+                          : savingFailed(QString::fromUtf8(fileText::kSaveError), file);
 }
 
 QString deviceName(const QPrinter& printer)

@@ -26,6 +26,14 @@ struct Paper {
 };
 Paper paperOf(const QPrinter& printer);
 
+// The file a print on this printer goes into (a PDF, or a printer's
+// print to file); empty when it goes to paper.
+QString outputFile(const QPrinter& printer);
+
+// Why a print on this printer failed: the printer to check, or the file
+// that could not be written and the likeliest cause.
+QString printFailed(const QPrinter& printer);
+
 // The name printed on pages: the printer's, or the PDF file's.
 QString deviceName(const QPrinter& printer);
 

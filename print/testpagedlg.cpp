@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 
 #include "ui/prompter.h"
+#include "ui/statusnotice.h"
 #include "ui/panelfields.h"
 #include "print/printersetup.h"
 
 namespace {
-const char* const kPrintFailed = "打印失败，请检查打印机！";
 const char* const kHint = "把光栅片放在打印出的测试页上，线条朝向与光栅一致；选出看起来最均匀（没有明暗条纹）的一行，"
                           "它的 LPI 就是这台打印机配这种光栅片应使用的值。";
 constexpr int kLpiRole = Qt::UserRole;
@@ -185,8 +185,12 @@ void CTestPage::PrintTestPage()
     m_printer->setDocName(QString::fromUtf8(testpage::kDocumentName));
     const bool drawn = testpage::drawTestPage(m_printer.get(), m_settings, dpi, dpi, printersetup::deviceName(*m_printer));
     if (!drawn || m_printer->printerState() == QPrinter::Error) {
-        prompter().message(this, QString::fromUtf8(kPrintFailed));
+        prompter().message(this, printersetup::printFailed(*m_printer));
         return;
     }
     listRows(testpage::Page(m_settings, dpi, dpi, QString()));
+    // A page that went into a file (no printer, or print to file) says where.
+    const QString file = printersetup::outputFile(*m_printer);
+    if (!file.isEmpty())
+        announceWritten(file);
 }

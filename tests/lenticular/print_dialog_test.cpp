@@ -211,18 +211,124 @@ TEST_F(PrintDialogTest, ThePreviewShowsTheMiddleFrameOfWhatIsPrinted)
                                                                                           QSizeF(4, 3)));
     d.setOutput(&output);
     d.show();
-    auto firstWhite = [&d] { return testlayers::firstColumnOf(d.shownPicture(), 36, 0xFFFFFFFFu); };
-    ASSERT_EQ(d.shownPicture().size(), QSize(144, 108));
+    // Made at the box's resolution (4 x 3 inches in 470 x 352 pixels), to be
+    // drawn into it pixel for pixel.
+    const double ppi = d.layout().box().pixelsPerInch;
+    ASSERT_EQ(ppi, 117.5);
+    ASSERT_EQ(d.shownPicture().size(), QSize(235, 176));
+    // Where the white layer starts along row 36 (0.3 inch down), in inches.
+    auto firstWhite = [&] { return testlayers::firstColumnOf(d.shownPicture(), 36, 0xFFFFFFFFu) / ppi; };
     EXPECT_EQ(child<QSpinBox>(d, "frameCount")->value(), 15);
-    EXPECT_EQ(firstWhite(), 54);   // frame 7 of 15: half way, 0.75 inch
+    EXPECT_NEAR(firstWhite(), 0.75, 1 / ppi);   // frame 7 of 15: half way
     EXPECT_EQ(at(d.previewImage(), 5, 5), 0xFF000000u);   // the print's black, not the view's picture
 
     child<QSpinBox>(d, "frameCount")->setValue(4);   // frame 1 of 4: a third of the way
-    EXPECT_EQ(firstWhite(), 48);
+    EXPECT_NEAR(firstWhite(), 0.5 + 0.5 / 3, 1 / ppi);
     child<QRadioButton>(d, "bySequence")->click();   // a flip shows its layers each at its place
-    EXPECT_EQ(firstWhite(), 36);
+    EXPECT_NEAR(firstWhite(), 0.5, 1 / ppi);
     child<QRadioButton>(d, "byLayer")->click();
-    EXPECT_EQ(firstWhite(), 48);
+    EXPECT_NEAR(firstWhite(), 0.5 + 0.5 / 3, 1 / ppi);
+}
+
+TEST_F(PrintDialogTest, APosterOnSmallPaperIsPreviewedWithinAPixelBudget)
+{
+    // 40 x 60 inches on 4 x 3-inch paper: at the box's 117.5 pixels an inch
+    // the picture would take 33 million pixels, nearly all cut off.
+    doc.canvasWidth = 40;
+    doc.canvasHeight = 60;
+    auto d = dialog(150, dir.filePath("p.pdf"));
+    const QSize shown = d->shownPicture().size();
+    EXPECT_LE(double(shown.width()) * shown.height(), 4e6);
+    EXPECT_GE(double(shown.width()) * shown.height(), 3.9e6);
+    EXPECT_NEAR(double(shown.width()) / shown.height(), 40.0 / 60.0, 0.01);
+}
+
+TEST_F(PrintDialogTest, ThePreviewShowsTheMarksWhereThePrintHasThem)
+{
+    ScriptedPrompter prompts;
+    auto d = dialog(150, dir.filePath("p.pdf"));
+    // The picture 1 inch in and 0.8 inch down, room for its half-inch margin of marks.
+    for (auto [name, text] : {std::pair{"marginLeft", "1.00inch"}, std::pair{"marginTop", "0.80inch"}}) {
+        QLineEdit* edit = child<QLineEdit>(*d, name);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    const QRect picture = d->layout().picture();
+    const double ppi = d->layout().box().pixelsPerInch;
+    const int margin = markLayout(ppi).margin, gap = markLayout(ppi).gap;
+    auto shown = [&d](QPoint inBox) {
+        const QImage frame = child<QWidget>(*d, "previewFrame")->grab().toImage();
+        return frame.pixel(inBox + d->layout().box().rect().topLeft() - CPreviewDlg::canvasOrigin()) | 0xFF000000u;
+    };
+    // Dark runs along a row (or a column) of the box, between two places.
+    auto darkRuns = [&d](QPoint from, QPoint step, int count) {
+        const QImage frame = child<QWidget>(*d, "previewFrame")->grab().toImage();
+        int runs = 0;
+        bool wasDark = false;
+        for (int i = 0; i < count; ++i) {
+            const QPoint p = from + step * i + d->layout().box().rect().topLeft() - CPreviewDlg::canvasOrigin();
+            const bool dark = qGray(frame.pixel(p)) < 128;
+            runs += dark && !wasDark;
+            wasDark = dark;
+        }
+        return runs;
+    };
+    const QPoint aboveCorner(picture.left() - 1, picture.top() - margin / 2);
+    const QPoint leftOfCorner(picture.left() - margin / 2, picture.top() - 1);
+    EXPECT_EQ(shown(aboveCorner), 0xFFFFFFFFu);   // no marks: paper
+
+    child<QCheckBox>(*d, "registrationMarks")->setChecked(true);
+    // Crop marks continue the picture's edges, clear of the corner...
+    EXPECT_EQ(shown(aboveCorner), 0xFF000000u);
+    EXPECT_EQ(shown(leftOfCorner), 0xFF000000u);
+    EXPECT_EQ(shown(aboveCorner - QPoint(3, 0)), 0xFFFFFFFFu);
+    EXPECT_EQ(shown(picture.topLeft() - QPoint(gap / 2, gap / 2)), 0xFFFFFFFFu);
+    // ... and above and below the picture a line for every lens: 2 inches at 10 LPI.
+    for (int y : {picture.top() - margin / 2, picture.bottom() + margin / 2})
+        EXPECT_NEAR(darkRuns({picture.left(), y}, {1, 0}, picture.width()), 20, 1) << y;
+    EXPECT_EQ(darkRuns({picture.left() - margin / 2, picture.top()}, {0, 1}, picture.height()), 0);
+
+    // Horizontal lenses: the lines run beside the picture.
+    child<QCheckBox>(*d, "horizontalLenses")->setChecked(true);
+    EXPECT_EQ(darkRuns({picture.left() - margin / 2, picture.top()}, {0, 1}, picture.height()), 15);
+    EXPECT_EQ(darkRuns({picture.left(), picture.top() - margin / 2}, {1, 0}, picture.width()), 0);
+
+    child<QCheckBox>(*d, "registrationMarks")->setChecked(false);
+    EXPECT_EQ(shown(aboveCorner), 0xFFFFFFFFu);
+    EXPECT_EQ(shown(leftOfCorner), 0xFFFFFFFFu);
+}
+
+TEST_F(PrintDialogTest, WithoutAPrinterThePageIsTheFileMarksAndAll)
+{
+    ScriptedPrompter prompts;
+    CPreviewDlg d(QImage(144, 108, QImage::Format_ARGB32), doc.canvasWidth, doc.canvasHeight, doc.lpi, 0, nullptr);
+    d.setOutput(&output);
+    d.show();
+    EXPECT_EQ(child<QLineEdit>(d, "paperWidth")->text(), QString::fromUtf8("2.00英寸"));
+    child<QDoubleSpinBox>(d, "fileDpi")->setValue(150);
+    child<QSpinBox>(d, "frameCount")->setValue(15);
+    child<QCheckBox>(d, "registrationMarks")->setChecked(true);
+    // Half an inch of marks on every side, the picture inside it.
+    EXPECT_EQ(child<QLineEdit>(d, "paperWidth")->text(), QString::fromUtf8("3.00英寸"));
+    EXPECT_EQ(child<QLineEdit>(d, "paperHeight")->text(), QString::fromUtf8("2.50英寸"));
+    EXPECT_EQ(child<QLineEdit>(d, "marginLeft")->text(), QString::fromUtf8("0.50英寸"));
+    const QRect picture = d.layout().picture();
+    const QImage frame = child<QWidget>(d, "previewFrame")->grab().toImage();
+    const QPoint box = d.layout().box().rect().topLeft() - CPreviewDlg::canvasOrigin();
+    EXPECT_EQ(frame.pixel(box + QPoint(picture.left() - 1, picture.top() / 4)) | 0xFF000000u, 0xFF000000u);   // a crop mark
+    EXPECT_EQ(frame.pixel(box + QPoint(picture.left() / 4, picture.top() / 4)) | 0xFF000000u, 0xFFFFFFFFu);   // the corner
+
+    // The file is that page.
+    const QString file = dir.filePath("page.bmp");
+    prompts.answerSave(file);
+    QTest::mouseClick(child<QPushButton>(d, "printToFile"), Qt::LeftButton);
+    ASSERT_EQ(d.result(), QDialog::Accepted) << prompts.lastMessage().toStdString();
+    const QImage written = img::decodeFile(file);
+    EXPECT_EQ(written.size(), QSize(450, 375));
+    // Without marks the page is the picture again.
+    child<QCheckBox>(d, "registrationMarks")->setChecked(false);
+    EXPECT_EQ(child<QLineEdit>(d, "paperWidth")->text(), QString::fromUtf8("2.00英寸"));
+    EXPECT_EQ(d.layout().picture().topLeft(), QPoint(0, 0));
 }
 
 TEST_F(PrintDialogTest, TooFewDotsPerLensAsksFirst)

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QStatusBar>
@@ -129,16 +131,29 @@ TEST(PrintCommands, PrintShowsTheViewsPictureAtTheCanvasSize)
     EXPECT_EQ(peek.printed.pixel(400, 250), 0xFF00FF00u);
 }
 
-// Prints the preview's page to a file, as the user would with its button.
+// Prints the preview's page to a file, as the user would with its buttons:
+// "打印到文件", or "打印设置" choosing a PDF file and then "打印".
 class PrintingToFile : public ScriptedPrompter {
 public:
+    QString pdf;   // set: print into this PDF file
+
     int exec(QDialog& dialog) override
     {
+        if (auto* setup = dynamic_cast<QPrintDialog*>(&dialog)) {
+            setup->printer()->setOutputFormat(QPrinter::PdfFormat);
+            setup->printer()->setOutputFileName(pdf);
+            return QDialog::Accepted;
+        }
         auto* preview = dynamic_cast<CPreviewDlg*>(&dialog);
         if (!preview)
             return ScriptedPrompter::exec(dialog);
         preview->show();
-        preview->findChild<QPushButton*>(QStringLiteral("printToFile"))->click();
+        if (pdf.isEmpty()) {
+            preview->findChild<QPushButton*>(QStringLiteral("printToFile"))->click();
+        } else {
+            preview->findChild<QPushButton*>(QStringLiteral("printSetup"))->click();
+            preview->findChild<QPushButton*>(QStringLiteral("print"))->click();
+        }
         return preview->result();
     }
 };
@@ -162,6 +177,13 @@ TEST(PrintCommands, PrintToFileEndsNamingTheFile)
     h.frame()->onCommand(cmd::Print);
     ASSERT_TRUE(QFile::exists(path)) << prompts.lastMessage().toStdString();
     EXPECT_EQ(h.frame()->statusBar()->currentMessage(), QStringLiteral("已保存到 ") + QDir::toNativeSeparators(path));
+
+    // Printed into a PDF file: named too.
+    h.frame()->statusBar()->clearMessage();
+    prompts.pdf = dir.filePath(QStringLiteral("page.pdf"));
+    h.frame()->onCommand(cmd::Print);
+    ASSERT_TRUE(QFile::exists(prompts.pdf)) << prompts.lastMessage().toStdString();
+    EXPECT_EQ(h.frame()->statusBar()->currentMessage(), QStringLiteral("已保存到 ") + QDir::toNativeSeparators(prompts.pdf));
 
     // Going back without a file says nothing of one.
     h.frame()->statusBar()->clearMessage();

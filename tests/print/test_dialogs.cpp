@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include "ui/scriptedprompter.h"
+#include "ui/statusnotice.h"
 #include "model/imaging.h"
 #include "pagescan.h"
 #include "print/pageoutput.h"
@@ -109,6 +111,8 @@ TEST(TestPageDialog, AfterPrintingThePrintedRowsAreListedToChooseFrom)
     CTestPage dialog(nullptr, pdfPrinter(dir.filePath(QStringLiteral("t.pdf")), 600, QSizeF(8.5, 11)));
     dialog.setProjectOpen(true);
     dialog.show();
+    QStringList said;
+    QObject::connect(&StatusNotice::instance(), &StatusNotice::announced, &dialog, [&](const QString& s) { said << s; });
     QListWidget* rows = dialog.printedRows();
     EXPECT_FALSE(rows->isVisible());
     setText(dialog, "lpi", QStringLiteral("50"));
@@ -116,6 +120,8 @@ TEST(TestPageDialog, AfterPrintingThePrintedRowsAreListedToChooseFrom)
     prompts.answerDialog(QDialog::Accepted);
     QTest::mouseClick(child<QPushButton>(dialog, "print"), Qt::LeftButton);
     ASSERT_TRUE(rows->isVisible());
+    // The page went into a file, and the file is named.
+    EXPECT_EQ(said, QStringList{"已保存到 " + QDir::toNativeSeparators(dir.filePath(QStringLiteral("t.pdf")))});
     // 600 dpi / 11.8, 11.9, 12, 12.1, 12.2 pixels, as the page labels them.
     QStringList texts;
     for (int i = 0; i < rows->count(); ++i)
@@ -224,17 +230,17 @@ TEST(PreviewDialog, LaysTheBoxOutForThePaper)
     EXPECT_TRUE(child<QRadioButton>(dialog, "byLayer")->isChecked());
     EXPECT_TRUE(child<QPushButton>(dialog, "print")->isVisible());
 
-    // The box: black paper, the picture scaled onto it.
+    // The box: white paper, the picture scaled onto it.
     const QImage& box = dialog.previewImage();
     ASSERT_EQ(box.size(), QSize(392, 560));
     EXPECT_EQ(img::pixelAt(box, 10, 10), 0xFFFF0000u);
     EXPECT_EQ(img::pixelAt(box, 300, 500), 0xFF0000FFu);
-    EXPECT_EQ(img::pixelAt(box, 340, 10), 0xFF000000u);
-    EXPECT_EQ(img::pixelAt(box, 10, 508), 0xFF000000u);
+    EXPECT_EQ(img::pixelAt(box, 340, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(img::pixelAt(box, 10, 508), 0xFFFFFFFFu);
     // ... and the frame shows it where the box is.
     const QImage shown = child<QWidget>(dialog, "previewFrame")->grab().toImage();
     EXPECT_EQ(shown.pixel(onCanvas({162 + 10, 13 + 10})), 0xFFFF0000u);
-    EXPECT_EQ(shown.pixel(onCanvas({162 + 380, 13 + 10})), 0xFF000000u);
+    EXPECT_EQ(shown.pixel(onCanvas({162 + 380, 13 + 10})), 0xFFFFFFFFu);
 
     // Landscape paper from the print setup dialog; the margins stay.
     dialog.printer()->setPageLayout(
@@ -264,7 +270,7 @@ TEST(PreviewDialog, DraggingShowsTheMarginsInTheProjectsUnit)
         EXPECT_FLOAT_EQ(dialog.layout().marginLeft(), 0.5f) << unit;
         EXPECT_FLOAT_EQ(dialog.layout().marginTop(), 0) << unit;
         EXPECT_EQ(child<QLineEdit>(dialog, "marginLeft")->text(), QString::fromUtf8(expected[unit]));
-        EXPECT_EQ(img::pixelAt(dialog.previewImage(), 27, 10), 0xFF000000u);
+        EXPECT_EQ(img::pixelAt(dialog.previewImage(), 27, 10), 0xFFFFFFFFu);
         EXPECT_EQ(img::pixelAt(dialog.previewImage(), 29, 10), 0xFFFF0000u);
         EXPECT_FALSE(dialog.layout().dragging());
     }
@@ -340,6 +346,7 @@ TEST(PreviewDialog, PrintToFileWritesThePictureAtItsMargins)
     const FileDialogSpec spec = prompts.entries().last().spec;
     EXPECT_EQ(spec.filter, "*.bmp|*.bmp|*.jpg|*.jpg|*.tif|*.tif|");
     EXPECT_EQ(spec.defaultSuffix, ".bmp");
+    EXPECT_EQ(spec.folderKey, "print");   // the last folder printed to, remembered apart
 
     // A place that cannot be written: reported, the dialog stays.
     prompts.answerSave(dir.filePath("no/such/page.bmp"));
@@ -352,6 +359,7 @@ TEST(PreviewDialog, PrintToFileWritesThePictureAtItsMargins)
     QTest::mouseClick(child<QPushButton>(dialog, "printToFile"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.outputPath(), path);
+    EXPECT_EQ(dialog.writtenFile(), path);
     const QImage page = img::decodeFile(path);
     ASSERT_EQ(page.size(), QSize(700, 1000));   // the paper at the printer's 100 dpi
     EXPECT_NEAR(img::dpiX(page), 100, 0.5);
@@ -374,6 +382,7 @@ TEST(PreviewDialog, PrintPutsThePictureAtItsMarginsOnThePage)
     QTest::mouseClick(child<QPushButton>(dialog, "print"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(dialog.writtenFile(), pdf);   // for the command to name it
     QString error;
     const QImage page = rasterisePdf(pdf, 100, &error, true);
     ASSERT_FALSE(page.isNull()) << error.toStdString();
@@ -392,6 +401,104 @@ TEST(PreviewDialog, PrintPutsThePictureAtItsMarginsOnThePage)
     EXPECT_TRUE(near(648, 500, 0xFF0000FFu));
     EXPECT_TRUE(near(652, 500, 0xFFFFFFFFu));
     EXPECT_TRUE(near(100, 928, 0xFFFFFFFFu));
+}
+
+// What the frame on screen shows at a point of the box (box pixels, the
+// middle of one on a screen with more pixels).
+QRgb shownAt(const QImage& frame, const CPreviewDlg& dialog, QPoint inBox)
+{
+    const QPointF p = QPointF(inBox + dialog.layout().box().rect().topLeft() - CPreviewDlg::canvasOrigin()) +
+                      QPointF(0.5, 0.5);
+    return frame.pixel((p * frame.devicePixelRatio()).toPoint());
+}
+
+TEST(PreviewDialog, ThePreviewShowsThePageAsItIsWritten)
+{
+    // The picture with its top inch transparent (an image with alpha): the
+    // paper shows through it on the page, so it must in the box too.
+    QImage withAlpha = picture();
+    for (int y = 0; y < 72; ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(withAlpha.scanLine(y)), withAlpha.width(), 0x00000000u);
+    const struct {
+        QSizeF paper;
+        QPoint dragBy;
+    } cases[] = {{QSizeF(7, 10), QPoint(28, 14)}, {QSizeF(10, 7), QPoint(47, -20)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paper.width());
+        ScriptedPrompter prompts;
+        QTemporaryDir dir;
+        CPreviewDlg dialog(withAlpha, 6, 9, 50, 0, pdfPrinter(dir.filePath("p.pdf"), 100, c.paper));
+        dialog.show();
+        const QPoint grab = dialog.layout().box().rect().topLeft() + QPoint(100, 150);
+        drag(dialog, grab, grab + c.dragBy);
+        const QRect pictureRect = dialog.layout().picture();
+        QWidget* canvas = child<QWidget>(dialog, "previewFrame");
+        const QImage frame = canvas->grab().toImage();
+        // Drawn in the screen's own pixels (more of them on a high-density screen).
+        EXPECT_EQ(dialog.previewImage().size(), dialog.layout().box().rect().size() * canvas->devicePixelRatioF());
+
+        // The paper around the picture is white, the picture's own body carries it.
+        const QRect box(QPoint(0, 0), dialog.layout().box().rect().size());
+        for (QPoint paper : {QPoint(2, 2), QPoint(box.right() - 2, box.bottom() - 2), QPoint(pictureRect.left() - 3, 300)})
+            EXPECT_EQ(shownAt(frame, dialog, paper), 0xFFFFFFFFu) << paper.x() << "," << paper.y();
+        EXPECT_EQ(shownAt(frame, dialog, pictureRect.topLeft() + QPoint(5, pictureRect.height() / 9 + 5)), 0xFFFF0000u);
+        EXPECT_EQ(shownAt(frame, dialog, pictureRect.topLeft() + QPoint(pictureRect.width() - 5, 200)), 0xFF0000FFu);
+
+        // Point for point, where the page is of one colour, the box shows that colour.
+        const QString path = dir.filePath("page.bmp");
+        prompts.answerSave(path);
+        QTest::mouseClick(child<QPushButton>(dialog, "printToFile"), Qt::LeftButton);
+        const QImage page = img::decodeFile(path);
+        ASSERT_FALSE(page.isNull());
+        const double scale = 100.0 / double(dialog.layout().box().pixelsPerInch);
+        int compared = 0;
+        for (int y = 1; y < box.height() - 1; y += 7) {
+            for (int x = 1; x < box.width() - 1; x += 7) {
+                const QPoint onPage(int((x + 0.5) * scale), int((y + 0.5) * scale));
+                const QRgb colour = img::pixelAt(page, onPage.x(), onPage.y());
+                bool even = true;
+                for (int dy = -3; dy <= 3 && even; ++dy)
+                    for (int dx = -3; dx <= 3 && even; ++dx)
+                        even = img::pixelAt(page, qBound(0, onPage.x() + dx, page.width() - 1),
+                                            qBound(0, onPage.y() + dy, page.height() - 1)) == colour;
+                if (!even)
+                    continue;
+                ++compared;
+                ASSERT_EQ(shownAt(frame, dialog, {x, y}), colour) << x << "," << y;
+            }
+        }
+        EXPECT_GT(compared, 3000);
+    }
+}
+
+TEST(PrintDialogs, APrintIntoAFileThatCannotBeWrittenNamesTheFileAndWhy)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("no/such/page.pdf");
+    auto expectNamed = [&](const ScriptedPrompter& prompts) {
+        const QString said = prompts.lastMessage();
+        EXPECT_TRUE(said.startsWith(QString::fromUtf8("文件保存失败！"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(pdf))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8("不存在"))) << said.toStdString();
+    };
+    {
+        ScriptedPrompter prompts;
+        CPreviewDlg dialog(picture(), 6, 9, 50, 0, pdfPrinter(pdf, 100, QSizeF(7, 10)));
+        dialog.show();
+        QTest::mouseClick(child<QPushButton>(dialog, "print"), Qt::LeftButton);
+        expectNamed(prompts);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.writtenFile().isEmpty());
+    }
+    {
+        ScriptedPrompter prompts;
+        CTestPage dialog(nullptr, pdfPrinter(pdf, 600, QSizeF(8.5, 11)));
+        dialog.show();
+        setText(dialog, "lpi", QStringLiteral("50"));
+        prompts.answerDialog(QDialog::Accepted);
+        QTest::mouseClick(child<QPushButton>(dialog, "print"), Qt::LeftButton);
+        expectNamed(prompts);
+    }
 }
 
 // The output receives the page as laid out, with what the user chose.

@@ -28,11 +28,11 @@ QString canvasSizeProblem(const CVemoDoc& doc, double dpi);
 // How far the right view moves a layer of this depth: depth × canvasWidth / 200 inches.
 double rightViewShift(int depth, float canvasWidth);
 
-// The pictures a view draws, in drawing order. A visible top-level layer is
-// drawn from its own images and hides its sub-layers; an invisible one is
-// replaced by its visible sub-layers. In the right view a layer shows its
-// right image, or its left image when it is a plain single image (kind 1),
-// moved by rightViewShift; any other layer is absent there.
+// The pictures a view draws, in drawing order: the left view is the first
+// viewpoint and the right view the last (view/viewpointdraw.h), so a visible
+// owner is drawn with its visible sub-layers over it, a pair shows its right
+// image on the right and contoured and mapped layers are warped, as in the
+// frames and the print.
 std::vector<render::Placement> viewPlacements(const CVemoDoc& doc, bool showLeft);
 
 // Renders the left (showLeft) or right view over an opaque black

@@ -316,27 +316,30 @@ TEST_F(TreeTest, ARenamedLayerKeepsANameEveryFileCanCarry)
     EXPECT_EQ(b2->ownerName, b->name);
 }
 
-TEST_F(TreeTest, TickedSubLayersOfATickedOwnerAreGreyedAndSayWhy)
+TEST_F(TreeTest, TickedSubLayersOfATickedOwnerLookLikeAnyOtherAndAreDrawnOverIt)
 {
-    // b1 is hidden by its own box; b2 is ticked but B covers it in the view.
-    b1->visible = 0;
+    // The view draws a ticked sub-layer over its ticked owner, so the tree
+    // has nothing to excuse: b2 looks like a and is seen over B.
+    b2->leftImage = solidImage(8, 8, 0xFF00FF00);
     h.announce();
-    const QString tip = CMyTree::coveredTip(QStringLiteral("B"));
-    const QColor grey = h.tree()->palette().color(QPalette::Disabled, QPalette::Text);
-    EXPECT_EQ(h.item(b2)->toolTip(0), tip);
-    EXPECT_EQ(h.item(b2)->foreground(0).color(), grey);
-    EXPECT_TRUE(h.item(b1)->toolTip(0).isEmpty());
-    EXPECT_TRUE(h.item(a)->toolTip(0).isEmpty());
+    h.vh.relayout();
+    auto pixelOverB2 = [this] { return h.view()->composite.pixel(int(2.5 * 72), int(2.5 * 72)); };
+    auto looksPlain = [this](const Layer* layer) {
+        const QTreeWidgetItem* item = h.item(layer);
+        return item->toolTip(0).isEmpty() && item->foreground(0) == h.item(a)->foreground(0);
+    };
+    EXPECT_TRUE(looksPlain(b2));
+    EXPECT_EQ(pixelOverB2(), 0xFF00FF00u);
 
-    // Unticking the owner with the mouse shows its sub-layers: no longer greyed.
-    h.click(h.boxPoint(h.item(b)));
-    ASSERT_EQ(b->visible, 0);
-    EXPECT_TRUE(h.item(b2)->toolTip(0).isEmpty());
-    EXPECT_NE(h.item(b2)->foreground(0).color(), grey);
-    // Ticking it again covers them again.
-    h.click(h.boxPoint(h.item(b)));
-    ASSERT_EQ(b->visible, 1);
-    EXPECT_EQ(h.item(b2)->toolTip(0), tip);
+    // Unticking the owner and ticking it again with the mouse changes neither.
+    for (int visible : {0, 1}) {
+        h.click(h.boxPoint(h.item(b)));
+        ASSERT_EQ(b->visible, visible);
+        h.view()->finishRendering();
+        EXPECT_TRUE(looksPlain(b2));
+        EXPECT_TRUE(looksPlain(b1));
+        EXPECT_EQ(pixelOverB2(), 0xFF00FF00u);
+    }
 }
 
 TEST(LayerOrder, RestackMovesASubLayerAmongItsSiblingsOnly)

@@ -342,6 +342,19 @@ TEST_F(TreeTest, TickedSubLayersOfATickedOwnerLookLikeAnyOtherAndAreDrawnOverIt)
     }
 }
 
+TEST_F(TreeTest, AViewClickOnASubLayerOverItsOwnerSelectsItsItem)
+{
+    h.vh.relayout();
+    // b2 lies over the lower right quarter of B, which is ticked.
+    QTest::mouseClick(h.view()->viewport(), Qt::LeftButton, Qt::NoModifier, h.vh.toClient({2.5, 2.5}));
+    EXPECT_EQ(h.view()->currentLayer, b2);
+    EXPECT_EQ(h.tree()->currentItem(), h.item(b2));
+    // B's own area away from its sub-layers still selects B.
+    QTest::mouseClick(h.view()->viewport(), Qt::LeftButton, Qt::NoModifier, h.vh.toClient({2.5, 1.5}));
+    EXPECT_EQ(h.view()->currentLayer, b);
+    EXPECT_EQ(h.tree()->currentItem(), h.item(b));
+}
+
 TEST(LayerOrder, RestackMovesASubLayerAmongItsSiblingsOnly)
 {
     CVemoDoc doc;

@@ -44,25 +44,26 @@ double rightViewShift(int depth, float canvasWidth)
     return frames::FrameShift(depth, canvasWidth, render::viewViewpoint(false), render::kViewViewpoints);
 }
 
-std::vector<render::Placement> viewPlacements(const CVemoDoc& doc, bool showLeft)
+std::vector<render::Placement> viewPlacements(const CVemoDoc& doc, bool showLeft, const render::LayerWarp& warp)
 {
     return render::viewpointPlacements(doc.firstLayer, doc.canvasWidth, render::viewViewpoint(showLeft),
-                                       render::kViewViewpoints);
+                                       render::kViewViewpoints, warp);
 }
 
 bool RenderComposite(const CVemoDoc& doc, bool showLeft, const render::RenderTarget& target,
-                     const render::Progress& progress)
+                     const render::Progress& progress, const render::LayerWarp& warp)
 {
     try {
-        return render::drawPlacements(viewPlacements(doc, showLeft), target, kOpaqueBlack, progress);
+        return render::drawPlacements(viewPlacements(doc, showLeft, warp), target, kOpaqueBlack, progress);
     } catch (const std::bad_alloc&) {
         return false;
     }
 }
 
-bool RenderComposite(const CVemoDoc& doc, bool showLeft, QImage& target, const render::Progress& progress)
+bool RenderComposite(const CVemoDoc& doc, bool showLeft, QImage& target, const render::Progress& progress,
+                     const render::LayerWarp& warp)
 {
-    return RenderComposite(doc, showLeft, render::RenderTarget::of(target), progress);
+    return RenderComposite(doc, showLeft, render::RenderTarget::of(target), progress, warp);
 }
 
 void combineAnaglyphRow(QRgb* left, const QRgb* right, int width, AnaglyphMethod method)
@@ -71,15 +72,15 @@ void combineAnaglyphRow(QRgb* left, const QRgb* right, int width, AnaglyphMethod
 }
 
 bool RenderAnaglyph(const CVemoDoc& doc, const render::RenderTarget& target, const render::Progress& progress,
-                    AnaglyphMethod method)
+                    AnaglyphMethod method, const render::LayerWarp& warp)
 {
     if (!doc.firstLayer)
         return true;
     if (!target.isValid())
         return false;
     try {
-        const auto leftPlacements = viewPlacements(doc, true);
-        const auto rightPlacements = viewPlacements(doc, false);
+        const auto leftPlacements = viewPlacements(doc, true, warp);
+        const auto rightPlacements = viewPlacements(doc, false, warp);
         const render::ScaledDraw left(leftPlacements, target.width, target.height, target.dpiX, target.dpiY);
         const render::ScaledDraw right(rightPlacements, target.width, target.height, target.dpiX, target.dpiY);
         const double work = double(target.width) * target.height * (leftPlacements.size() + rightPlacements.size() + 3);
@@ -105,9 +106,10 @@ bool RenderAnaglyph(const CVemoDoc& doc, const render::RenderTarget& target, con
     }
 }
 
-bool RenderAnaglyph(const CVemoDoc& doc, QImage& target, const render::Progress& progress, AnaglyphMethod method)
+bool RenderAnaglyph(const CVemoDoc& doc, QImage& target, const render::Progress& progress, AnaglyphMethod method,
+                    const render::LayerWarp& warp)
 {
     if (!doc.firstLayer)
         return true;
-    return RenderAnaglyph(doc, render::RenderTarget::of(target), progress, method);
+    return RenderAnaglyph(doc, render::RenderTarget::of(target), progress, method, warp);
 }

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "frames/framesynth.h"
 #include "tests/view/viewpointproject.h"
 #include "view/render.h"
+#include "view/warpcache.h"
 
 using namespace testlayers;
 
@@ -28,10 +30,10 @@ std::vector<QImage> computeFrames(const CVemoDoc& doc, int count)
 }
 
 // The view's picture at the frames' size and resolution.
-QImage viewPicture(const CVemoDoc& doc, bool showLeft)
+QImage viewPicture(const CVemoDoc& doc, bool showLeft, const render::LayerWarp& warp = {})
 {
     QImage image = target(288, 192, 96);
-    EXPECT_TRUE(RenderComposite(doc, showLeft, image));
+    EXPECT_TRUE(RenderComposite(doc, showLeft, image, {}, warp));
     return image;
 }
 
@@ -113,6 +115,60 @@ TEST(ViewViewpoints, AnaglyphMixesTheFirstAndLastFrames)
     const QPoint psd = pixelOf(2.1, 0.7);
     const int green = anaglyphLuminance(ViewpointProject::kPsdColour);
     EXPECT_EQ(at(anaglyph, psd.x(), psd.y()), qRgba(green, green, green, 255));
+}
+
+TEST(ViewViewpoints, KeptWarpsDrawTheSameAndFollowEveryChangeOfTheirInputs)
+{
+    CVemoDoc doc;
+    const ViewpointProject p(doc);
+    ASSERT_TRUE(p.separated);
+    render::WarpCache cache;
+    const render::LayerWarp warp = cache.warper();
+    for (bool showLeft : {true, false})
+        EXPECT_EQ(viewPicture(doc, showLeft, warp), viewPicture(doc, showLeft));
+    EXPECT_EQ(cache.misses(), 2);   // one warp per viewpoint of the one contoured layer
+    QImage anaglyph = target(288, 192, 96), fresh = target(288, 192, 96);
+    ASSERT_TRUE(RenderAnaglyph(doc, anaglyph, {}, AnaglyphMethod::Gray, warp));
+    ASSERT_TRUE(RenderAnaglyph(doc, fresh));
+    EXPECT_EQ(anaglyph, fresh);
+    EXPECT_EQ(cache.misses(), 2);
+
+    // Whatever the warp reads makes a new one when it changes: the region's
+    // pixels (painted on), its spans (separated again) and its owner's place.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"pixels", [&] { p.region->leftImage.setPixel(30, 40, 0xFFFFFFFFu); }},
+        {"spans", [&] { p.region->spans.front().shift += 3; }},
+        {"owner", [&] { p.photo->width = 2.9f; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const int before = cache.misses();
+        c.change();
+        EXPECT_EQ(viewPicture(doc, false, warp), viewPicture(doc, false));
+        EXPECT_EQ(cache.misses(), before + 1);
+    }
+}
+
+TEST(ViewViewpoints, KeptWarpsStayWithinTheirBytes)
+{
+    CVemoDoc doc;
+    const ViewpointProject p(doc);
+    ASSERT_TRUE(p.separated);
+    const qint64 one = render::WarpCache().warp(*p.photo, *p.region, 0, 1).sizeInBytes();
+    ASSERT_GT(one, 0);
+    render::WarpCache cache(one * 3 / 2);   // room for one picture
+    const QImage first = cache.warp(*p.photo, *p.region, 0, 1);
+    EXPECT_EQ(cache.bytes(), one);
+    cache.warp(*p.photo, *p.region, 1, 1);
+    EXPECT_EQ(cache.bytes(), one);
+    EXPECT_EQ(cache.warp(*p.photo, *p.region, 0, 1), first);   // made again: the oldest went
+    EXPECT_EQ(cache.misses(), 3);
+    render::WarpCache none(one - 1);   // nothing fits: every warp is made and handed out
+    EXPECT_EQ(none.warp(*p.photo, *p.region, 0, 1), first);
+    EXPECT_EQ(none.bytes(), 0);
 }
 
 } // namespace

@@ -342,6 +342,25 @@ TEST_F(TreeTest, TickedSubLayersOfATickedOwnerLookLikeAnyOtherAndAreDrawnOverIt)
     }
 }
 
+TEST_F(TreeTest, ASubLayerOverItsTickedOwnerCarriesItsBudgetMarkLikeAnyOther)
+{
+    // Depth 20 on the 6-inch canvas moves 2.4 lenticules per step at the usual print.
+    b2->leftImage = solidImage(8, 8, 0xFF00FF00);
+    b2->depth = 20;
+    h.announce();
+    auto marked = [this] {
+        const QTreeWidgetItem* item = h.item(b2);
+        return !item->icon(0).isNull() && item->toolTip(0).contains(QString::fromUtf8("“b2”每帧移动"))
+            && item->foreground(0).color() == QColor(170, 0, 0);
+    };
+    EXPECT_TRUE(marked()) << h.item(b2)->toolTip(0).toStdString();
+    for (int visible : {0, 1}) {
+        h.click(h.boxPoint(h.item(b)));
+        ASSERT_EQ(b->visible, visible);
+        EXPECT_TRUE(marked());
+    }
+}
+
 TEST_F(TreeTest, AViewClickOnASubLayerOverItsOwnerSelectsItsItem)
 {
     h.vh.relayout();

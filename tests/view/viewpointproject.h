@@ -1,8 +1,8 @@
 #pragma once
 // A small project that shows every kind of picture a viewpoint draws: a
 // visible photograph at its own depth with a contoured region cut out of it
-// and a PSD-like sub-layer over it, a stereo pair and a layer with a depth
-// map. 3 × 2 inches, so its frames are 288 × 192 pixels at 96 dpi.
+// and a PSD-like sub-layer over it (its contour not separated), a stereo
+// pair and a layer with a depth map. 3 × 2 inches, so its frames are 288 × 192 pixels at 96 dpi.
 
 #include <memory>
 
@@ -36,6 +36,8 @@ struct ViewpointProject {
         fixture::rectangle(*region->contour, 40, 50, 120, 150, 12);
         separated = separateLayer(*region, *photo) == SeparateResult::Separated;
         psd = add(doc, "psd", {1.6, 0.4, 0.8, 0.6}, solid(16, 12, kPsdColour), 10, LayerKind::PsdLayer, photo);
+        // A contour drawn on it but never separated: no relief yet.
+        psd->contour = std::make_unique<ContourSet>();
         pair = add(doc, "pair", {0.3, 1.3, 0.6, 0.5}, solid(6, 5, kPairLeft), 8, LayerKind::Pair);
         pair->rightImage = solid(6, 5, kPairRight);
         mapped = add(doc, "mapped", {2.2, 1.1, 0.7, 0.8}, fixture::pattern(70, 80, 9), 0);

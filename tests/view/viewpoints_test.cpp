@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "frames/framesynth.h"
+#include "lenticular/printframes.h"
 #include "tests/view/viewpointproject.h"
 #include "view/render.h"
 #include "view/warpcache.h"
@@ -76,7 +78,8 @@ TEST(ViewViewpoints, LeftAndRightViewsAreTheFirstAndLastFrames)
     }
 
     // What that means on the screen: the PSD-like sub-layer over its visible
-    // owner in both views, moved by its own depth (10 on 3 inches: 0.15);
+    // owner in both views (drawn flat: its contour was never separated),
+    // moved by its own depth (10 on 3 inches: 0.15);
     // the pair from its left picture on the left, its right one on the right.
     const QPoint psd = pixelOf(2.0, 0.7);
     EXPECT_EQ(at(left, psd.x(), psd.y()), ViewpointProject::kPsdColour);
@@ -91,6 +94,19 @@ TEST(ViewViewpoints, LeftAndRightViewsAreTheFirstAndLastFrames)
         const QPoint inside = pixelOf(warped->x + warped->width / 2, warped->y + warped->height / 2);
         const QPoint shifted = inside + QPoint(int(rightViewShift(warped->depth, doc.canvasWidth) * 96), 0);
         EXPECT_NE(at(left, inside.x(), inside.y()), at(right, shifted.x(), shifted.y()));
+    }
+}
+
+TEST(ViewViewpoints, APrintDrawsALayerWhoseContourWasNeverSeparated)
+{
+    CVemoDoc doc;
+    const ViewpointProject p(doc);
+    const lenticular::PrintFrames print = lenticular::PrintFrames::byLayer(doc, 2);
+    for (int k : {0, 1}) {
+        const lenticular::FramePictures pictures = print.pictures(k, 0, 192, 96);
+        const auto psd = std::find_if(pictures.placements.begin(), pictures.placements.end(),
+                                      [&](const render::Placement& pl) { return pl.image == &p.psd->leftImage; });
+        EXPECT_NE(psd, pictures.placements.end()) << k;
     }
 }
 

@@ -21,9 +21,13 @@ WarpCache::Key WarpCache::keyOf(const Layer& owner, const Layer& layer, int k, i
     key.left = layer.leftImage.cacheKey();
     key.right = layer.rightImage.cacheKey();
     key.kind = layer.kind;
-    key.place = QRectF(layer.x, layer.y, layer.width, layer.height);
     key.ownerPicture = owner.leftImage.size();
-    key.ownerPlace = QRectF(owner.x, owner.y, owner.width, owner.height);
+    if (layer.kind == LayerKind::PsdLayer) {
+        // Only a PSD layer's own pixels are placed by the rectangles; any
+        // other warp is the same wherever the layer and its owner stand.
+        key.place = QRectF(layer.x, layer.y, layer.width, layer.height);
+        key.ownerPlace = QRectF(owner.x, owner.y, owner.width, owner.height);
+    }
     key.k = k;
     key.n = n;
     key.spans = layer.spans;

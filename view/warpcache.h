@@ -38,9 +38,8 @@ private:
     struct Key {
         qint64 left = 0, right = 0;   // the layer's pictures
         uint16_t kind = 0;
-        QRectF place;                 // a PSD layer's own pixels are placed by it
         QSize ownerPicture;
-        QRectF ownerPlace;
+        QRectF place, ownerPlace;     // a PSD layer's own pixels are placed by them
         int k = 0, n = 0;
         std::vector<Span> spans;
         bool operator==(const Key& o) const;

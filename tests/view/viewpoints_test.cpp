@@ -150,21 +150,24 @@ TEST(ViewViewpoints, KeptWarpsDrawTheSameAndFollowEveryChangeOfTheirInputs)
     EXPECT_EQ(cache.misses(), 2);
 
     // Whatever the warp reads makes a new one when it changes: the region's
-    // pixels (painted on), its spans (separated again) and its owner's place.
+    // pixels (painted on), its spans (separated again), its owner's picture.
+    // Moving the region with its owner only moves the same picture.
     const struct {
         const char* what;
         std::function<void()> change;
+        int newWarps;
     } changes[] = {
-        {"pixels", [&] { p.region->leftImage.setPixel(30, 40, 0xFFFFFFFFu); }},
-        {"spans", [&] { p.region->spans.front().shift += 3; }},
-        {"owner", [&] { p.photo->width = 2.9f; }},
+        {"pixels", [&] { p.region->leftImage.setPixel(30, 40, 0xFFFFFFFFu); }, 1},
+        {"spans", [&] { p.region->spans.front().shift += 3; }, 1},
+        {"owner's picture", [&] { p.photo->leftImage = p.photo->leftImage.scaled(310, 210); }, 1},
+        {"moved", [&] { p.photo->x += 0.1f, p.region->x += 0.1f; }, 0},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
         const int before = cache.misses();
         c.change();
         EXPECT_EQ(viewPicture(doc, false, warp), viewPicture(doc, false));
-        EXPECT_EQ(cache.misses(), before + 1);
+        EXPECT_EQ(cache.misses(), before + c.newWarps);
     }
 }
 

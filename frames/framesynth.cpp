@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 #include <system_error>
 
-#include "contour/depthmapwarp.h"
 #include "model/imaging.h"
 #include "model/layer.h"
-#include "view/scaledraw.h"
+#include "view/viewpointdraw.h"
 
 namespace frames {
 
@@ -64,36 +64,16 @@ int ComputeFrames(FrameJob& job)
     const int n = job.frameCount;
     if (job.frames && n > 0 && int(job.frames->size()) < n)
         job.frames->resize(size_t(n));
-    const LayerFrameRenderer& warp = job.warp ? job.warp : LayerFrameRenderer(renderContouredLayer);
-    const std::vector<FrameLayer> drawn = frameLayers(job.firstLayer);
 
     for (int k = 0; k < n; ++k) {
-        std::vector<QImage> warped;
-        warped.reserve(drawn.size());   // placements point into it
-        std::vector<render::Placement> placements;
-        placements.reserve(drawn.size());
-        for (const FrameLayer& item : drawn) {
-            const ViewpointLayer v = viewpointLayer(item, job.canvasWidth, k, n);
-            const QImage* image = v.image;
-            if (v.picture == LayerPicture::Warped) {
-                warped.push_back(warp(*v.owner, *v.layer, k, n - 1));
-                image = &warped.back();
-            }
-            if (image->isNull())
-                continue;
-            if (!v.layer->depthMap.isNull()) {
-                // The map's relief adds to the contour's, on the picture the frame shows.
-                mapwarp::Placed mapped = mapwarp::warpPlaced(*image, 0, image->height(), v.rect, v.layer->depthMap,
-                                                             job.canvasWidth, k, n - 1);
-                if (!mapped.image.isNull())
-                    placements.push_back(render::Placement::holding(std::move(mapped.image), mapped.rect));
-                continue;
-            }
-            placements.push_back({image, v.rect});
+        // A frame that runs out of memory while drawing is kept as far as it
+        // got; one whose pictures cannot even be listed stays empty.
+        try {
+            render::drawPlacements(render::viewpointPlacements(job.firstLayer, job.canvasWidth, k, n, job.warp), target,
+                                   0x00000000u);
+        } catch (const std::bad_alloc&) {
+            frame.fill(0u);
         }
-        // A frame that runs out of memory while drawing is kept as far as it got.
-        render::drawPlacements(placements, target, 0x00000000u);
-        warped.clear();
 
         if (job.frames) {
             QImage copy = frame.copy();

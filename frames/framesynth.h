@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "view/viewpoint.h"
+#include "view/viewpointdraw.h"
 
 struct Layer;
 
@@ -32,8 +33,7 @@ FrameSize frameSize(float canvasWidth, float canvasHeight);
 // The depth warp of a contoured layer for frame k of a sequence whose last
 // frame number is n: a new picture drawn into the layer's rectangle, or
 // null to leave the layer out of that frame.
-using LayerFrameRenderer = std::function<QImage(const Layer& owner, const Layer& layer, int k, int n)>;
-QImage renderContouredLayer(const Layer& owner, const Layer& layer, int k, int n);
+using LayerFrameRenderer = render::LayerWarp;
 
 // The codes of a frame report.
 enum FrameCode { FRAME_PROGRESS = 0, FRAME_DONE = 2, FRAME_NO_MEMORY = 4 };
@@ -55,7 +55,7 @@ struct FrameJob {
     // or only (0, FRAME_NO_MEMORY) when no frame bitmap can be made. A
     // window hands it on with a queued call.
     std::function<void(int percent, int code)> report;
-    // The warp for contoured layers; empty means renderContouredLayer.
+    // The warp for contoured layers; empty means the depth warp.
     LayerFrameRenderer warp;
 };
 

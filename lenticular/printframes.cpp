@@ -19,7 +19,7 @@ PrintFrames PrintFrames::byLayer(const CVemoDoc& doc, int frames)
     out.m_canvasWidth = doc.canvasWidth;
     for (const frames::FrameLayer& f : frames::frameLayers(doc.firstLayer)) {
         Item item{f.layer, f.owner, 0};
-        if (f.layer->contour) {
+        if (frames::hasRelief(*f.layer)) {
             // A warp that yields nothing leaves the layer out, as in the animation.
             const QSize size = layerFrameSize(*f.owner, *f.layer);
             if (size.isEmpty())

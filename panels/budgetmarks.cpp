@@ -27,15 +27,6 @@ void markTree(CMyTree* tree, const CVemoDoc& doc)
             return;
         const lenticular::LayerBudget* b = budget.of(layer);
         const QString why = b ? lenticular::layerWarning(*b) : QString();
-        // A ticked sub-layer under a ticked owner keeps the tree's grey look
-        // and the tip that says why it is not seen; the budget adds its icon.
-        const bool covered = layer->isSubLayer() && item->parent() && item->parent()->checkState(0) == Qt::Checked
-                             && item->checkState(0) == Qt::Checked;
-        if (covered) {
-            if (item->icon(0).isNull() != why.isEmpty())
-                item->setIcon(0, why.isEmpty() ? QIcon() : warning);
-            return;
-        }
         // Only what changes is set: every change is an itemChanged to the tree.
         if (why == item->toolTip(0))
             return;

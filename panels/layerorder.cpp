@@ -76,8 +76,6 @@ Layer* copyLayer(const Layer& layer)
     Layer* copy = copyLayerForDrawing(layer);
     copy->leftEncoded = layer.leftEncoded;
     copy->rightEncoded = layer.rightEncoded;
-    copy->contour.reset(layer.contour ? layer.contour->clone() : nullptr);
-    copy->spans = layer.spans;
     for (const Layer* sub = layer.firstChild; sub; sub = sub->next)
         CVemoDoc::appendSubLayer(copy, copyLayer(*sub));
     return copy;

@@ -105,34 +105,9 @@ void CMyTree::InsertLayerItems(QTreeWidgetItem* parent, Layer* first)
         item->setCheckState(0, layer->visible ? Qt::Checked : Qt::Unchecked);
         if (layer->firstChild)
             InsertLayerItems(item, layer->firstChild);
-        showCovered(item);
     }
     parent->setExpanded(true);
     m_building = building;
-}
-
-void CMyTree::showCovered(QTreeWidgetItem* item)
-{
-    // The view draws a visible owner in place of its sub-layers: a ticked
-    // sub-layer under a ticked owner is not seen, and its item says so.
-    const Layer* owner = layerOf(item);
-    if (!owner || owner->isSubLayer())
-        return;
-    const bool building = m_building;
-    m_building = true;
-    for (int i = 0; i < item->childCount(); ++i) {
-        QTreeWidgetItem* child = item->child(i);
-        const Layer* sub = layerOf(child);
-        const bool covered = owner->visible && sub && sub->visible;
-        child->setForeground(0, covered ? palette().brush(QPalette::Disabled, QPalette::Text) : QBrush());
-        child->setToolTip(0, covered ? coveredTip(owner->name) : QString());
-    }
-    m_building = building;
-}
-
-QString CMyTree::coveredTip(const QString& owner)
-{
-    return QStringLiteral("“%1”勾选时视图显示它本身，不单独显示这个子图层；取消勾选“%1”即可看到子图层").arg(owner);
 }
 
 static QTreeWidgetItem* nextSibling(QTreeWidgetItem* item)
@@ -274,10 +249,8 @@ void CMyTree::onItemChanged(QTreeWidgetItem* item)
     }
     // Saved with the project: a step of its history, and closing it asks.
     undo::record(*view->document(), renamed ? QStringLiteral("重命名图层") : QStringLiteral("显示或隐藏图层"), change);
-    if (visibilityChanged) {
-        showCovered(layer->isSubLayer() ? item->parent() : item);
+    if (visibilityChanged)
         view->Recompose();
-    }
 }
 
 void CMyTree::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const

@@ -46,8 +46,6 @@ public:
     bool isDragging() const { return !dragImage.isNull(); }
     // Where the item's check box lies in viewport coordinates.
     QRect checkBoxRect(const QTreeWidgetItem* item) const;
-    // The tool tip of a ticked sub-layer that its ticked owner covers.
-    static QString coveredTip(const QString& owner);
 
 Q_SIGNALS:
     // A selection made with the mouse: the layer, or null and project 1
@@ -67,9 +65,6 @@ private:
 
     void onCurrentItemChanged(QTreeWidgetItem* current);
     void onItemChanged(QTreeWidgetItem* item);
-    // Greys the ticked sub-layers of a ticked owner's item, which the view
-    // does not draw, and tells why in their tool tips.
-    void showCovered(QTreeWidgetItem* ownerItem);
     bool onCheckBox(QTreeWidgetItem* item, const QPoint& pos) const;
     void beginDrag(QTreeWidgetItem* item, const QPoint& pos);
     void endDrag(const QPoint& pos);

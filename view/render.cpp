@@ -4,49 +4,15 @@
 #include <cmath>
 #include <new>
 
-#include "contour/depthmapwarp.h"
 #include "view/viewpoint.h"
-#include "model/layer.h"
 #include "model/pixelbudget.h"
 #include "model/vemodoc.h"
+#include "view/viewpointdraw.h"
 
 namespace {
 
 constexpr QRgb kOpaqueBlack = 0xFF000000u;
 constexpr int kBandRows = 32;
-
-// The right view of a layer with a depth map is its picture warped by the
-// map: a pair's right photograph stands for the same relief, so it is not
-// used; a cut-out's right picture already holds its contour relief.
-void addMappedRight(std::vector<render::Placement>& out, const Layer& layer, float canvasWidth)
-{
-    const bool cutOut = LayerKind::isCutOut(layer.kind) && !layer.rightImage.isNull();
-    const QImage& picture = cutOut ? layer.rightImage : layer.leftImage;
-    if (picture.isNull())
-        return;
-    const QRectF rect(float(layer.x + rightViewShift(layer.depth, canvasWidth)), layer.y, layer.width, layer.height);
-    mapwarp::Placed warped =
-        mapwarp::warpPlaced(picture, 0, picture.height(), rect, layer.depthMap, canvasWidth, 1, 1);
-    if (!warped.image.isNull())
-        out.push_back(render::Placement::holding(std::move(warped.image), warped.rect));
-}
-
-void addLayer(std::vector<render::Placement>& out, const Layer& layer, bool showLeft, float canvasWidth)
-{
-    if (!showLeft && !layer.depthMap.isNull())
-        return addMappedRight(out, layer, canvasWidth);
-    QRectF rect(layer.x, layer.y, layer.width, layer.height);
-    // The pictures are the last viewpoint's; only a plain single image may
-    // stand in for a right image it does not have.
-    const QImage* image = &frames::sideImage(layer, !showLeft);
-    if (!showLeft) {
-        if (layer.rightImage.isNull() && layer.kind != LayerKind::Single)
-            return;
-        rect.moveLeft(float(layer.x + rightViewShift(layer.depth, canvasWidth)));
-    }
-    if (!image->isNull())
-        out.push_back({image, rect});
-}
 
 } // namespace
 
@@ -75,33 +41,29 @@ QString canvasSizeProblem(const CVemoDoc& doc, double dpi)
 
 double rightViewShift(int depth, float canvasWidth)
 {
-    return double(depth) * double(canvasWidth) / 200.0;
+    return frames::FrameShift(depth, canvasWidth, render::viewViewpoint(false), render::kViewViewpoints);
 }
 
-std::vector<render::Placement> viewPlacements(const CVemoDoc& doc, bool showLeft)
+std::vector<render::Placement> viewPlacements(const CVemoDoc& doc, bool showLeft, const render::LayerWarp& warp)
 {
-    std::vector<render::Placement> out;
-    for (const Layer* top = doc.firstLayer; top; top = top->next) {
-        if (top->visible) {
-            addLayer(out, *top, showLeft, doc.canvasWidth);
-            continue;
-        }
-        for (const Layer* sub = top->firstChild; sub; sub = sub->next)
-            if (sub->visible)
-                addLayer(out, *sub, showLeft, doc.canvasWidth);
-    }
-    return out;
+    return render::viewpointPlacements(doc.firstLayer, doc.canvasWidth, render::viewViewpoint(showLeft),
+                                       render::kViewViewpoints, warp);
 }
 
 bool RenderComposite(const CVemoDoc& doc, bool showLeft, const render::RenderTarget& target,
-                     const render::Progress& progress)
+                     const render::Progress& progress, const render::LayerWarp& warp)
 {
-    return render::drawPlacements(viewPlacements(doc, showLeft), target, kOpaqueBlack, progress);
+    try {
+        return render::drawPlacements(viewPlacements(doc, showLeft, warp), target, kOpaqueBlack, progress);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
-bool RenderComposite(const CVemoDoc& doc, bool showLeft, QImage& target, const render::Progress& progress)
+bool RenderComposite(const CVemoDoc& doc, bool showLeft, QImage& target, const render::Progress& progress,
+                     const render::LayerWarp& warp)
 {
-    return RenderComposite(doc, showLeft, render::RenderTarget::of(target), progress);
+    return RenderComposite(doc, showLeft, render::RenderTarget::of(target), progress, warp);
 }
 
 void combineAnaglyphRow(QRgb* left, const QRgb* right, int width, AnaglyphMethod method)
@@ -110,15 +72,15 @@ void combineAnaglyphRow(QRgb* left, const QRgb* right, int width, AnaglyphMethod
 }
 
 bool RenderAnaglyph(const CVemoDoc& doc, const render::RenderTarget& target, const render::Progress& progress,
-                    AnaglyphMethod method)
+                    AnaglyphMethod method, const render::LayerWarp& warp)
 {
     if (!doc.firstLayer)
         return true;
     if (!target.isValid())
         return false;
     try {
-        const auto leftPlacements = viewPlacements(doc, true);
-        const auto rightPlacements = viewPlacements(doc, false);
+        const auto leftPlacements = viewPlacements(doc, true, warp);
+        const auto rightPlacements = viewPlacements(doc, false, warp);
         const render::ScaledDraw left(leftPlacements, target.width, target.height, target.dpiX, target.dpiY);
         const render::ScaledDraw right(rightPlacements, target.width, target.height, target.dpiX, target.dpiY);
         const double work = double(target.width) * target.height * (leftPlacements.size() + rightPlacements.size() + 3);
@@ -144,9 +106,10 @@ bool RenderAnaglyph(const CVemoDoc& doc, const render::RenderTarget& target, con
     }
 }
 
-bool RenderAnaglyph(const CVemoDoc& doc, QImage& target, const render::Progress& progress, AnaglyphMethod method)
+bool RenderAnaglyph(const CVemoDoc& doc, QImage& target, const render::Progress& progress, AnaglyphMethod method,
+                    const render::LayerWarp& warp)
 {
     if (!doc.firstLayer)
         return true;
-    return RenderAnaglyph(doc, render::RenderTarget::of(target), progress, method);
+    return RenderAnaglyph(doc, render::RenderTarget::of(target), progress, method, warp);
 }

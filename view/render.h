@@ -12,6 +12,7 @@
 
 #include "view/anaglyph.h"
 #include "view/scaledraw.h"
+#include "view/viewpointdraw.h"
 
 class CVemoDoc;
 struct Layer;
@@ -28,26 +29,28 @@ QString canvasSizeProblem(const CVemoDoc& doc, double dpi);
 // How far the right view moves a layer of this depth: depth × canvasWidth / 200 inches.
 double rightViewShift(int depth, float canvasWidth);
 
-// The pictures a view draws, in drawing order. A visible top-level layer is
-// drawn from its own images and hides its sub-layers; an invisible one is
-// replaced by its visible sub-layers. In the right view a layer shows its
-// right image, or its left image when it is a plain single image (kind 1),
-// moved by rightViewShift; any other layer is absent there.
-std::vector<render::Placement> viewPlacements(const CVemoDoc& doc, bool showLeft);
+// The pictures a view draws, in drawing order: the left view is the first
+// viewpoint and the right view the last (view/viewpointdraw.h), so a visible
+// owner is drawn with its visible sub-layers over it, a pair shows its right
+// image on the right and contoured and mapped layers are warped, as in the
+// frames and the print. warp, when given, makes the contour warps (the
+// view keeps them between drawings).
+std::vector<render::Placement> viewPlacements(const CVemoDoc& doc, bool showLeft, const render::LayerWarp& warp = {});
 
 // Renders the left (showLeft) or right view over an opaque black
 // background. False when memory ran out or the target is unusable.
 bool RenderComposite(const CVemoDoc& doc, bool showLeft, const render::RenderTarget& target,
-                     const render::Progress& progress = {});
-bool RenderComposite(const CVemoDoc& doc, bool showLeft, QImage& target, const render::Progress& progress = {});
+                     const render::Progress& progress = {}, const render::LayerWarp& warp = {});
+bool RenderComposite(const CVemoDoc& doc, bool showLeft, QImage& target, const render::Progress& progress = {},
+                     const render::LayerWarp& warp = {});
 
 // Renders the red-cyan anaglyph, both views mixed by the method (grey: red
 // is the luminance of the left view, green and blue that of the right view),
 // alpha 255. A project without layers leaves the target as it was.
 bool RenderAnaglyph(const CVemoDoc& doc, const render::RenderTarget& target, const render::Progress& progress = {},
-                    AnaglyphMethod method = AnaglyphMethod::Gray);
+                    AnaglyphMethod method = AnaglyphMethod::Gray, const render::LayerWarp& warp = {});
 bool RenderAnaglyph(const CVemoDoc& doc, QImage& target, const render::Progress& progress = {},
-                    AnaglyphMethod method = AnaglyphMethod::Gray);
+                    AnaglyphMethod method = AnaglyphMethod::Gray, const render::LayerWarp& warp = {});
 
 // The luminance both views are reduced to: (0.114 B + 0.587 G) + 0.299 R in
 // double precision, truncated.

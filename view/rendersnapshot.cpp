@@ -17,6 +17,9 @@ Layer* copyLayerForDrawing(const Layer& l)
     c->leftImage = l.leftImage;
     c->rightImage = l.rightImage;
     c->depthMap = l.depthMap;
+    // A contoured layer is drawn warped by its spans in every viewpoint.
+    c->contour.reset(l.contour ? l.contour->clone() : nullptr);
+    c->spans = l.spans;
     return c;
 }
 

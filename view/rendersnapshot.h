@@ -8,8 +8,8 @@
 
 class CVemoDoc;
 
-// Settings, names, kinds, flags, rectangles, depths and images of every
-// layer; no contours or spans (the composite does not draw them).
+// Settings, names, kinds, flags, rectangles, depths, images, depth maps,
+// contours and spans of every layer: what the viewpoints draw.
 std::unique_ptr<CVemoDoc> snapshotForRendering(const CVemoDoc& doc);
 
 // One layer's part of the snapshot: a new, unlinked layer with the same

@@ -22,6 +22,7 @@
 #include "view/importservice.h"
 #include "view/render.h"
 #include "view/rendersnapshot.h"
+#include "view/warpcache.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ struct CVemoView::RenderResult {
     QPointer<QThread> thread;
 };
 
-CVemoView::CVemoView(CVemoDoc* doc, QWidget* parent) : QAbstractScrollArea(parent), m_doc(doc)
+CVemoView::CVemoView(CVemoDoc* doc, QWidget* parent)
+    : QAbstractScrollArea(parent), m_doc(doc), m_warps(std::make_shared<render::WarpCache>())
 {
     openViews().append(this);
     setFocusPolicy(Qt::StrongFocus);
@@ -466,7 +468,8 @@ void CVemoView::startRender(RenderMode mode)
     m_pending = result;
 
     const AnaglyphMethod method = anaglyph::preferredMethod();
-    QThread* thread = QThread::create([snapshot, result, cancel, done, total, mode, method, proof = printProof] {
+    QThread* thread = QThread::create([snapshot, result, cancel, done, total, mode, method, proof = printProof,
+                                       warps = m_warps] {
         if (result->image.isNull())
             return;
         auto progress = [done, total](int d, int t) {
@@ -474,9 +477,10 @@ void CVemoView::startRender(RenderMode mode)
             done->store(d);
         };
         // A superseded render runs to its end; its picture is not shown.
-        const bool rendered = mode == RenderMode::Anaglyph
-                                  ? RenderAnaglyph(*snapshot, result->image, progress, method)
-                                  : RenderComposite(*snapshot, mode == RenderMode::Left, result->image, progress);
+        const bool rendered =
+            mode == RenderMode::Anaglyph
+                ? RenderAnaglyph(*snapshot, result->image, progress, method, warps->warper())
+                : RenderComposite(*snapshot, mode == RenderMode::Left, result->image, progress, warps->warper());
         if (rendered && proof && !cancel->load())
             proof->apply(result->image);
         if (rendered && !cancel->load())

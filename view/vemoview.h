@@ -16,6 +16,7 @@
 #include "view/viewgeometry.h"
 
 class CVemoDoc;
+namespace render { class WarpCache; }
 namespace undo { class Recorder; }
 class QProgressBar;
 class QTimer;
@@ -173,6 +174,8 @@ private:
     QList<QPointer<QThread>> m_workers;
     std::shared_ptr<std::atomic<bool>> m_cancel;
     std::shared_ptr<std::atomic<int>> m_done, m_total;
+    // Contour warps of the last drawings, for the next ones.
+    std::shared_ptr<render::WarpCache> m_warps;
     QProgressBar* m_progress = nullptr;
     QTimer* m_progressTimer = nullptr;
     int m_progressTicks = 0;

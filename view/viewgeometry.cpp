@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <vector>
+
+#include "view/viewpoint.h"
 #include "model/limits.h"
 #include "model/vemodoc.h"
 
@@ -87,19 +90,12 @@ static bool inLayer(const Layer& l, const QPointF& p)
 
 Layer* HitLayer(const CVemoDoc& doc, const QPointF& p)
 {
-    for (Layer* top = doc.lastLayer; top; top = top->prev) {
-        if (top->visible) {
-            if (inLayer(*top, p))
-                return top;
-            continue;
-        }
-        Layer* sub = top->firstChild;
-        while (sub && sub->next)
-            sub = sub->next;
-        for (; sub; sub = sub->prev)
-            if (sub->visible && inLayer(*sub, p))
-                return sub;
-    }
+    // Topmost first: the walk mirrors the drawing, so a ticked sub-layer
+    // drawn over its visible owner is hit before the owner.
+    const std::vector<frames::FrameLayer> drawn = frames::frameLayers(doc.firstLayer);
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
+        if (inLayer(*it->layer, p))
+            return const_cast<Layer*>(it->layer);   // the document's own layer
     return nullptr;
 }
 

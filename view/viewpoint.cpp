@@ -35,9 +35,14 @@ bool isRightHalf(int k, int n)
     return 2LL * k >= n;
 }
 
+bool hasRelief(const Layer& layer)
+{
+    return layer.contour && !layer.spans.empty();
+}
+
 LayerPicture layerPicture(const Layer& layer, int k, int n)
 {
-    if (layer.contour)
+    if (hasRelief(layer))
         return LayerPicture::Warped;
     // A depth map makes every viewpoint from the left picture; a pair's
     // right photograph would show the same relief a second time.

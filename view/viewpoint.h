@@ -35,7 +35,11 @@ struct FrameLayer {
 // An invisible top-level layer is replaced by its visible sub-layers.
 std::vector<FrameLayer> frameLayers(const Layer* firstLayer);
 
-// Which picture of a layer a viewpoint shows: a contoured layer is warped
+// Whether a layer is warped by its contour: it has a contour and the spans
+// its separation made. A contour not separated yet has no relief, and the
+// layer is drawn flat rather than left out.
+bool hasRelief(const Layer& layer);
+// Which picture of a layer a viewpoint shows: a layer with relief is warped
 // for the viewpoint; a layer with a right image (a stereo pair) shows its
 // left image in the left half of the viewpoints (k < n / 2) and its right
 // image in the right half; any other layer its left image. A layer with a

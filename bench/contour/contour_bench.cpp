@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "bench/contour/photograph.h"
 #include "contour/contourops.h"
 #include "contour/depthwarp.h"
 #include "contour/separation.h"
@@ -13,18 +14,9 @@
 
 namespace {
 
-constexpr int kWidth = 3000, kHeight = 2000;
-
-QImage photograph()
-{
-    QImage image = img::create(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < kWidth; ++x)
-            row[x] = 0xFF000000u | uint32_t((x * 7) & 0xFF) << 16 | uint32_t((y * 5) & 0xFF) << 8 | uint32_t((x + y) & 0xFF);
-    }
-    return image;
-}
+using benchphoto::kHeight;
+using benchphoto::kWidth;
+using benchphoto::photograph;
 
 Anchor* put(ContourSet& set, Anchor* after, float fx, float fy, float offset)
 {

@@ -67,6 +67,7 @@ void addContouredOwner(CVemoDoc& doc, QRgb colour)
     Layer* sub = addSub(owner, QStringLiteral("region"), {1, 1, 2, 2}, solidImage(20, 20, colour));
     sub->depth = 10;
     sub->contour = std::make_unique<ContourSet>();
+    sub->spans = {{0, 0, 10}, {19, 0, 10}};   // separated: it has relief, so frames warp it
 }
 
 Layer* addSquare(CVemoDoc& doc, const Square& square)

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <vector>
+
 #include <sys/mount.h>
 
 #include "cli_runner.h"
@@ -151,7 +153,7 @@ TEST(Cli, PsdShowsAndDumpsWhatTheReaderHandsOut)
     EXPECT_TRUE(bad.err.contains("-10")) << bad.err.constData();
 }
 
-TEST(Cli, ImportedPsdExportsItsMergedPicture)
+TEST(Cli, ImportedPsdExportsItsLayersOverItsMergedPicture)
 {
     QTemporaryDir dir;
     const QString psd = QStringLiteral(VEMO_TEST_DATA "/psd/layers.psd");
@@ -163,23 +165,45 @@ TEST(Cli, ImportedPsdExportsItsMergedPicture)
     EXPECT_EQ(group["kind"].toInt(), 3);
     EXPECT_FALSE(group["subLayers"].toArray().isEmpty());
 
-    ASSERT_EQ(runCli({"psd", psd, "--dump", dir.filePath("dump")}).exitCode, 0);
+    const CliResult dump = runCli({"psd", psd, "--dump", dir.filePath("dump")});
+    ASSERT_EQ(dump.exitCode, 0);
     ASSERT_EQ(runCli({"export", project, dir.filePath("left.png"), "--left", "--dpi", "300"}).exitCode, 0);
     const QImage merged = QImage(dir.filePath("dump/merged.png")).convertToFormat(QImage::Format_ARGB32);
     const QImage left = QImage(dir.filePath("left.png")).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(left.size(), merged.size());
-    int compared = 0;
-    for (int y = 0; y < merged.height(); y += 3)
-        for (int x = 0; x < merged.width(); x += 3) {
-            const QRgb m = merged.pixel(x, y), l = left.pixel(x, y);
-            if (qAlpha(m) != 255)
-                continue;
-            ++compared;
-            EXPECT_NEAR(qRed(l), qRed(m), 2) << x << "," << y;
-            EXPECT_NEAR(qGreen(l), qGreen(m), 2) << x << "," << y;
-            EXPECT_NEAR(qBlue(l), qBlue(m), 2) << x << "," << y;
+    // The group, ticked as imported, is drawn from the file's merged picture
+    // (which this file makes unlike its layers) with its ticked layers over
+    // it, as every viewpoint draws it: each pixel shows the topmost layer
+    // there, or the merged picture where no layer lies.
+    struct Piece {
+        QRect rect;
+        QImage pixels;
+    };
+    std::vector<Piece> pieces;
+    for (const QJsonValue& v : dump.json()["layers"].toArray()) {
+        const QJsonObject l = v.toObject();
+        const QString file = dir.filePath(QStringLiteral("dump/layer_%1.png").arg(l["index"].toInt(), 3, 10, QLatin1Char('0')));
+        if (l["visible"].toBool() && l["pixels"].toBool())
+            pieces.push_back({QRect(l["left"].toInt(), l["top"].toInt(), l["width"].toInt(), l["height"].toInt()),
+                              QImage(file).convertToFormat(QImage::Format_ARGB32)});
+    }
+    int fromMerged = 0, fromLayers = 0;
+    for (int y = 0; y < merged.height(); ++y)
+        for (int x = 0; x < merged.width(); ++x) {
+            QRgb expected = merged.pixel(x, y);
+            for (const Piece& piece : pieces)
+                if (piece.rect.contains(x, y))
+                    expected = piece.pixels.pixel(x - piece.rect.left(), y - piece.rect.top());
+            if (qAlpha(expected) != 255)
+                continue;   // blended with what lies below
+            ++(expected == merged.pixel(x, y) ? fromMerged : fromLayers);
+            const QRgb l = left.pixel(x, y);
+            EXPECT_NEAR(qRed(l), qRed(expected), 2) << x << "," << y;
+            EXPECT_NEAR(qGreen(l), qGreen(expected), 2) << x << "," << y;
+            EXPECT_NEAR(qBlue(l), qBlue(expected), 2) << x << "," << y;
         }
-    EXPECT_GT(compared, 20);
+    EXPECT_GT(fromMerged, 20);
+    EXPECT_GT(fromLayers, 20);
 
     // A refused import writes nothing over the project.
     const QByteArray before = [&] { QFile f(project); f.open(QIODevice::ReadOnly); return f.readAll(); }();

@@ -90,6 +90,12 @@ TEST(LayerPicture, APairShowsItsLeftImageInTheLeftHalfAndItsRightImageInTheRight
     contoured.leftImage = solid(2, 2, kWhite);
     contoured.rightImage = solid(2, 2, kGreen);
     contoured.contour = std::make_unique<ContourSet>();
+    contoured.spans = {{0, 0, 1}, {1, 0, 1}};
+    // A contour drawn but not separated yet: no relief, drawn as it is.
+    Layer unseparated;
+    unseparated.kind = LayerKind::PsdLayer;
+    unseparated.leftImage = solid(2, 2, kWhite);
+    unseparated.contour = std::make_unique<ContourSet>();
 
     using P = frames::LayerPicture;
     const struct {
@@ -110,6 +116,7 @@ TEST(LayerPicture, APairShowsItsLeftImageInTheLeftHalfAndItsRightImageInTheRight
         EXPECT_EQ(frames::layerPicture(single, c.k, c.n), P::Left);
         EXPECT_EQ(frames::layerPicture(contoured, c.k, c.n), P::Warped);   // the warp, not its right image
         EXPECT_EQ(frames::viewpointLayer({&contoured, &contoured}, 6.0f, c.k, c.n).image, nullptr);
+        EXPECT_EQ(frames::viewpointLayer({&unseparated, &unseparated}, 6.0f, c.k, c.n).image, &unseparated.leftImage);
     }
 }
 
@@ -238,6 +245,7 @@ TEST_F(FramesTest, ContouredLayersGoThroughTheWarp)
     Layer* group = add(doc, "group", {0, 0, 6, 9}, solid(4, 4, 0xFF0000FFu));
     Layer* warped = add(doc, "warped", {1, 1, 1, 1}, solid(4, 4, kWhite), 0, LayerKind::Region, group);
     warped->contour = std::make_unique<ContourSet>();
+    warped->spans = {{0, 0, 1}, {3, 0, 1}};
     add(doc, "plain", {1, 3, 1, 1}, solid(4, 4, kWhite), 0, LayerKind::Region, group);
     prepare(5);
     std::vector<std::tuple<const Layer*, const Layer*, int, int>> calls;
@@ -263,6 +271,15 @@ TEST_F(FramesTest, ContouredLayersGoThroughTheWarp)
     ASSERT_EQ(frames::ComputeFrames(job), 1);
     EXPECT_EQ(at(computed[0], 5, 5), 0u);   // a hidden group leaves its sub-layers alone
     EXPECT_EQ(at(computed[2], inside, inside), 0u);
+
+    // Its contour not separated (no spans): no warp, drawn as it is in every frame.
+    warped->spans.clear();
+    calls.clear();
+    prepare(5);
+    ASSERT_EQ(frames::ComputeFrames(job), 1);
+    EXPECT_TRUE(calls.empty());
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(at(computed[size_t(k)], inside, inside), kWhite) << k;
 }
 
 TEST_F(FramesTest, APairShowsItsRightImageInTheRightHalfOfTheFrames)

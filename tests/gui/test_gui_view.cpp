@@ -7,9 +7,13 @@
 #include <QFocusEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "fixtures.h"
 #include "guiharness.h"
+#include "tests/view/viewpointproject.h"
+#include "ui/commandids.h"
+#include "view/render.h"
 
 TEST(ViewGeometry, DefaultCanvasIsCentredAndScrollsVertically)
 {
@@ -218,7 +222,85 @@ TEST(ViewRender, ANewRenderSupersedesOneInFlight)
     h.view->finishRendering();
     EXPECT_FALSE(h.view->isRendering());
     EXPECT_EQ(h.view->composite.pixel(int(4.5 * 72), int(1.5 * 72)), 0xFFFF0000u);
-    EXPECT_EQ(h.view->composite.pixel(int(1.5 * 72), int(1.5 * 72)), 0xFF203040u);
+    // Its old place shows the back layer (its sub-layer, not moved along, still shows too).
+    EXPECT_EQ(h.view->composite.pixel(int(1.2 * 72), int(1.2 * 72)), 0xFF203040u);
+    EXPECT_EQ(h.view->composite.pixel(int(1.7 * 72), int(1.7 * 72)), 0xFF00FF00u);
+}
+
+// The picture the view would draw in a mode, rendered here without it.
+static QImage expectedPicture(const CVemoDoc& doc, CVemoView::ViewMode mode)
+{
+    QImage image = testlayers::target(216, 144, 72);
+    const bool drawn = mode == CVemoView::AnaglyphMode
+                           ? RenderAnaglyph(doc, image, {}, anaglyph::preferredMethod())
+                           : RenderComposite(doc, mode == CVemoView::LeftMode, image);
+    EXPECT_TRUE(drawn);
+    return image;
+}
+
+TEST(ViewRender, EveryModeDrawsTickedSubLayersOverTheirVisibleOwner)
+{
+    ViewHarness h;
+    const testlayers::ViewpointProject p(h.doc);
+    ASSERT_TRUE(p.separated);
+    h.relayout();
+    // The PSD-like sub-layer's middle; depth 10 on 3 inches moves it 0.15 inch.
+    const QPoint psd(int(2.0 * 72), int(0.7 * 72)), psdRight = psd + QPoint(int(0.15 * 72), 0);
+    const QRgb green = testlayers::ViewpointProject::kPsdColour;
+
+    ASSERT_EQ(h.view->viewMode(), CVemoView::LeftMode);
+    EXPECT_EQ(h.view->composite.pixel(psd), green);
+    EXPECT_EQ(h.view->composite.pixel(int(1.65 * 72), psd.y()), green);
+    // The picture rendered on the view's worker from its snapshot is the
+    // one rule's picture, warped region and mapped layer included.
+    EXPECT_EQ(h.view->composite, expectedPicture(h.doc, CVemoView::LeftMode));
+
+    h.command(cmd::RightView);
+    ASSERT_EQ(h.view->viewMode(), CVemoView::RightMode);
+    EXPECT_EQ(h.view->composite.pixel(psdRight), green);
+    EXPECT_NE(h.view->composite.pixel(int(1.65 * 72), psd.y()), green);   // its left edge moved away
+    EXPECT_EQ(h.view->composite, expectedPicture(h.doc, CVemoView::RightMode));
+
+    h.command(cmd::AnaglyphView);
+    ASSERT_EQ(h.view->viewMode(), CVemoView::AnaglyphMode);
+    const int grey = anaglyphLuminance(green);   // green in both views
+    EXPECT_EQ(h.view->composite.pixel(psdRight - QPoint(2, 0)), qRgb(grey, grey, grey));
+    EXPECT_EQ(h.view->composite, expectedPicture(h.doc, CVemoView::AnaglyphMode));
+}
+
+TEST(ViewMouse, AClickHitsWhatIsDrawnOnTop)
+{
+    ViewHarness h;
+    const testlayers::ViewpointProject p(h.doc);
+    ASSERT_TRUE(p.separated);
+    h.relayout();
+    QSignalSpy selected(h.view.get(), &CVemoView::layerSelected);
+    const struct {
+        const char* where;
+        QPointF inches;
+        Layer* expected;
+    } cases[] = {
+        {"the PSD-like sub-layer over its owner", {2.0, 0.7}, p.psd},
+        {"the contoured region over its owner", {p.region->x + p.region->width / 2, p.region->y + 0.05}, p.region},
+        {"the owner where no sub-layer lies", {1.2, 1.8}, p.photo},
+        {"the pair over the owner", {0.6, 1.55}, p.pair},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        QTest::mouseClick(h.view->viewport(), Qt::LeftButton, Qt::NoModifier, h.toClient(c.inches));
+        EXPECT_EQ(h.view->currentLayer, c.expected);
+        ASSERT_FALSE(selected.isEmpty());
+        EXPECT_EQ(selected.last().at(0).value<Layer*>(), c.expected);
+    }
+    // A sub-layer is selected, never dragged: its owner stays put too.
+    const QPoint down = h.toClient({2.0, 0.7});
+    QTest::mousePress(h.view->viewport(), Qt::LeftButton, Qt::NoModifier, down);
+    QTest::mouseMove(h.view->viewport(), down + QPoint(40, 0));
+    QTest::mouseRelease(h.view->viewport(), Qt::LeftButton, Qt::NoModifier, down + QPoint(40, 0));
+    EXPECT_EQ(h.view->currentLayer, p.psd);
+    EXPECT_FLOAT_EQ(p.psd->x, 1.6f);
+    EXPECT_FLOAT_EQ(p.photo->x, 0.0f);
+    EXPECT_EQ(h.doc.changed, 0);
 }
 
 TEST(ViewFocus, GainingFocusAnnouncesTheViewUnlessQuiet)

@@ -77,24 +77,30 @@ TEST(Hits, HandlesAreTestedBottomCornerRight)
     }
 }
 
-TEST(Hits, TopmostDrawnLayerWinsAndHiddenOwnersShowTheirSubLayers)
+TEST(Hits, TopmostDrawnLayerWinsSubLayersOverTheirOwner)
 {
     CVemoDoc doc;
     Layer* back = addTop(doc, "back", {0, 0, 6, 9});
     Layer* front = addTop(doc, "front", {1, 1, 2, 2});
     Layer* sub = addSub(front, "sub", {1.5, 1.5, 0.5, 0.5});
     Layer* sub2 = addSub(front, "sub2", {1.6, 1.6, 0.5, 0.5});
+    Layer* top = addTop(doc, "top", {1.9, 1.9, 0.5, 0.5});
 
-    EXPECT_EQ(HitLayer(doc, {1.7, 1.7}), front);   // a visible owner hides its sub-layers
+    // A visible owner is drawn with its ticked sub-layers over it.
+    EXPECT_EQ(HitLayer(doc, {1.7, 1.7}), sub2);    // the last sub-layer is drawn on top
+    EXPECT_EQ(HitLayer(doc, {1.55, 1.55}), sub);
+    EXPECT_EQ(HitLayer(doc, {2.5, 1.2}), front);   // the owner where no sub-layer lies
+    EXPECT_EQ(HitLayer(doc, {2.0, 2.0}), top);     // a later top-level layer covers them all
     EXPECT_EQ(HitLayer(doc, {3.0, 1.5}), back);    // right edge of front is not inside it
     EXPECT_EQ(HitLayer(doc, {7.0, 1.5}), nullptr);
 
     front->visible = 0;
-    EXPECT_EQ(HitLayer(doc, {1.7, 1.7}), sub2);    // the last sub-layer is drawn on top
-    EXPECT_EQ(HitLayer(doc, {1.55, 1.55}), sub);
-    EXPECT_EQ(HitLayer(doc, {2.5, 2.5}), back);    // the hidden owner's own area
+    EXPECT_EQ(HitLayer(doc, {1.7, 1.7}), sub2);
+    EXPECT_EQ(HitLayer(doc, {2.5, 1.2}), back);    // the hidden owner's own area
     sub2->visible = 0;
     EXPECT_EQ(HitLayer(doc, {1.7, 1.7}), sub);
+    front->visible = 1;
+    EXPECT_EQ(HitLayer(doc, {2.05, 1.7}), front);  // an unticked sub-layer is not hit
 }
 
 TEST(Drag, EachModeChangesItsOwnValues)

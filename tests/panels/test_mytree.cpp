@@ -316,27 +316,62 @@ TEST_F(TreeTest, ARenamedLayerKeepsANameEveryFileCanCarry)
     EXPECT_EQ(b2->ownerName, b->name);
 }
 
-TEST_F(TreeTest, TickedSubLayersOfATickedOwnerAreGreyedAndSayWhy)
+TEST_F(TreeTest, TickedSubLayersOfATickedOwnerLookLikeAnyOtherAndAreDrawnOverIt)
 {
-    // b1 is hidden by its own box; b2 is ticked but B covers it in the view.
-    b1->visible = 0;
+    // The view draws a ticked sub-layer over its ticked owner, so the tree
+    // has nothing to excuse: b2 looks like a and is seen over B.
+    b2->leftImage = solidImage(8, 8, 0xFF00FF00);
     h.announce();
-    const QString tip = CMyTree::coveredTip(QStringLiteral("B"));
-    const QColor grey = h.tree()->palette().color(QPalette::Disabled, QPalette::Text);
-    EXPECT_EQ(h.item(b2)->toolTip(0), tip);
-    EXPECT_EQ(h.item(b2)->foreground(0).color(), grey);
-    EXPECT_TRUE(h.item(b1)->toolTip(0).isEmpty());
-    EXPECT_TRUE(h.item(a)->toolTip(0).isEmpty());
+    h.vh.relayout();
+    auto pixelOverB2 = [this] { return h.view()->composite.pixel(int(2.5 * 72), int(2.5 * 72)); };
+    auto looksPlain = [this](const Layer* layer) {
+        const QTreeWidgetItem* item = h.item(layer);
+        return item->toolTip(0).isEmpty() && item->foreground(0) == h.item(a)->foreground(0);
+    };
+    EXPECT_TRUE(looksPlain(b2));
+    EXPECT_EQ(pixelOverB2(), 0xFF00FF00u);
 
-    // Unticking the owner with the mouse shows its sub-layers: no longer greyed.
-    h.click(h.boxPoint(h.item(b)));
-    ASSERT_EQ(b->visible, 0);
-    EXPECT_TRUE(h.item(b2)->toolTip(0).isEmpty());
-    EXPECT_NE(h.item(b2)->foreground(0).color(), grey);
-    // Ticking it again covers them again.
-    h.click(h.boxPoint(h.item(b)));
-    ASSERT_EQ(b->visible, 1);
-    EXPECT_EQ(h.item(b2)->toolTip(0), tip);
+    // Unticking the owner and ticking it again with the mouse changes neither.
+    for (int visible : {0, 1}) {
+        h.click(h.boxPoint(h.item(b)));
+        ASSERT_EQ(b->visible, visible);
+        h.view()->finishRendering();
+        EXPECT_TRUE(looksPlain(b2));
+        EXPECT_TRUE(looksPlain(b1));
+        EXPECT_EQ(pixelOverB2(), 0xFF00FF00u);
+    }
+}
+
+TEST_F(TreeTest, ASubLayerOverItsTickedOwnerCarriesItsBudgetMarkLikeAnyOther)
+{
+    // Depth 20 on the 6-inch canvas moves 2.4 lenticules per step at the usual print.
+    b2->leftImage = solidImage(8, 8, 0xFF00FF00);
+    b2->depth = 20;
+    h.announce();
+    auto marked = [this] {
+        const QTreeWidgetItem* item = h.item(b2);
+        return !item->icon(0).isNull() && item->toolTip(0).contains(QString::fromUtf8("“b2”每帧移动"))
+            && item->foreground(0).color() == QColor(170, 0, 0);
+    };
+    EXPECT_TRUE(marked()) << h.item(b2)->toolTip(0).toStdString();
+    for (int visible : {0, 1}) {
+        h.click(h.boxPoint(h.item(b)));
+        ASSERT_EQ(b->visible, visible);
+        EXPECT_TRUE(marked());
+    }
+}
+
+TEST_F(TreeTest, AViewClickOnASubLayerOverItsOwnerSelectsItsItem)
+{
+    h.vh.relayout();
+    // b2 lies over the lower right quarter of B, which is ticked.
+    QTest::mouseClick(h.view()->viewport(), Qt::LeftButton, Qt::NoModifier, h.vh.toClient({2.5, 2.5}));
+    EXPECT_EQ(h.view()->currentLayer, b2);
+    EXPECT_EQ(h.tree()->currentItem(), h.item(b2));
+    // B's own area away from its sub-layers still selects B.
+    QTest::mouseClick(h.view()->viewport(), Qt::LeftButton, Qt::NoModifier, h.vh.toClient({2.5, 1.5}));
+    EXPECT_EQ(h.view()->currentLayer, b);
+    EXPECT_EQ(h.tree()->currentItem(), h.item(b));
 }
 
 TEST(LayerOrder, RestackMovesASubLayerAmongItsSiblingsOnly)

@@ -30,7 +30,8 @@ ReadBack readBack(const QString& path)
     return r;
 }
 
-// A white cut-out (left view only) at (1, 1), 1 × 1 inch, on the default 6 × 9 canvas.
+// A pair, white in the left view and black in the right, at (1, 1), 1 × 1
+// inch, on the default 6 × 9 canvas.
 struct ExportsTest : ::testing::Test {
     QTemporaryDir dir;
     CVemoDoc doc;
@@ -38,7 +39,8 @@ struct ExportsTest : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        add(doc, "cut", {1, 1, 1, 1}, solid(8, 8, 0xFFFFFFFFu), 0, LayerKind::Region);
+        add(doc, "pair", {1, 1, 1, 1}, solid(8, 8, 0xFFFFFFFFu), 0, LayerKind::Pair)->rightImage =
+            solid(8, 8, 0xFF000000u);
     }
 };
 
@@ -65,8 +67,8 @@ TEST_F(ExportsTest, PairIs300DpiJpegWithTheLeftViewOnTheLeft)
     EXPECT_EQ(back.format, "jpeg");
     EXPECT_EQ(back.image.size(), QSize(3600, 2700));
     EXPECT_NEAR(img::dpiX(back.image), 300, 0.5);
-    EXPECT_GT(qGray(back.image.pixel(450, 450)), 245);          // the cut-out in the left view
-    EXPECT_LT(qGray(back.image.pixel(1800 + 450, 450)), 10);    // absent from the right view
+    EXPECT_GT(qGray(back.image.pixel(450, 450)), 245);          // white in the left view
+    EXPECT_LT(qGray(back.image.pixel(1800 + 450, 450)), 10);    // black in the right view
     EXPECT_LT(qGray(back.image.pixel(1000, 1000)), 10);         // black background in both halves
 }
 
@@ -106,6 +108,7 @@ TEST_F(ExportsTest, LayerPicturesByTheEnding)
     EXPECT_EQ(readBack(path("l.bmp")).format, "bmp");
 
     // No right picture: nothing written, nothing reported.
+    layer->rightImage = QImage();
     const exports::Result none = exports::exportLayerImage(layer, 1, path("r.png"));
     EXPECT_TRUE(none.ok);
     EXPECT_FALSE(QFile::exists(path("r.png")));

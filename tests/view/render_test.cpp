@@ -75,10 +75,11 @@ TEST(RenderComposite, RightViewPictureByKind)
         {"single image", LayerKind::Single, false, kWhite},
         {"stereo pair draws its right picture", LayerKind::Pair, true, kGreen},
         {"single image with a right picture", LayerKind::Single, true, kGreen},
-        {"edited single image without a right picture", LayerKind::Single | LayerKind::Edited, false, kBlack},
-        {"cut-out region without a right picture", LayerKind::Region, false, kBlack},
+        // Every viewpoint draws a layer without a right picture from its left one.
+        {"edited single image without a right picture", LayerKind::Single | LayerKind::Edited, false, kWhite},
+        {"cut-out region without a right picture", LayerKind::Region, false, kWhite},
         {"cut-out region with a right picture", LayerKind::Region, true, kGreen},
-        {"pair without a right picture", LayerKind::Pair, false, kBlack},
+        {"pair without a right picture", LayerKind::Pair, false, kWhite},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,7 +95,7 @@ TEST(RenderComposite, RightViewPictureByKind)
     }
 }
 
-TEST(RenderComposite, VisibleTopLayerHidesItsSubLayersInvisibleOneShowsThem)
+TEST(RenderComposite, VisibleOwnerIsDrawnUnderItsSubLayersInvisibleOneIsLeftOut)
 {
     CVemoDoc doc;
     Layer* group = add(doc, "group", {0, 0, 6, 9}, solid(6, 9, kRed));
@@ -104,18 +105,24 @@ TEST(RenderComposite, VisibleTopLayerHidesItsSubLayersInvisibleOneShowsThem)
     hidden->visible = 0;
     add(doc, "above", {0, 8, 6, 1}, solid(4, 4, kWhite));
 
-    QImage image = render(doc, true);
-    EXPECT_EQ(at(image, 150, 150), kRed);
-    EXPECT_EQ(at(image, 250, 250), kRed);
-    EXPECT_EQ(at(image, 450, 850), kWhite);
+    for (bool showLeft : {true, false}) {
+        SCOPED_TRACE(showLeft ? "left view" : "right view");
+        QImage image = render(doc, showLeft);
+        EXPECT_EQ(at(image, 150, 150), kGreen);
+        EXPECT_EQ(at(image, 250, 250), kBlue);   // the later sub-layer covers the earlier one
+        EXPECT_EQ(at(image, 450, 450), kRed);    // the owner where its unticked sub-layer lies
+        EXPECT_EQ(at(image, 50, 50), kRed);
+        EXPECT_EQ(at(image, 450, 850), kWhite);  // later top-level layers still drawn over
 
-    group->visible = 0;
-    image = render(doc, true);
-    EXPECT_EQ(at(image, 150, 150), kGreen);
-    EXPECT_EQ(at(image, 250, 250), kBlue);   // the later sub-layer covers the earlier one
-    EXPECT_EQ(at(image, 450, 450), kBlack);  // invisible sub-layer, and no group picture behind
-    EXPECT_EQ(at(image, 50, 50), kBlack);
-    EXPECT_EQ(at(image, 450, 850), kWhite);  // later top-level layers still drawn over
+        group->visible = 0;
+        image = render(doc, showLeft);
+        EXPECT_EQ(at(image, 150, 150), kGreen);
+        EXPECT_EQ(at(image, 250, 250), kBlue);
+        EXPECT_EQ(at(image, 450, 450), kBlack);  // invisible sub-layer, and no owner behind
+        EXPECT_EQ(at(image, 50, 50), kBlack);
+        EXPECT_EQ(at(image, 450, 850), kWhite);
+        group->visible = 1;
+    }
 }
 
 TEST(RenderComposite, EmptyProjectIsOpaqueBlack)
@@ -297,8 +304,8 @@ TEST(RenderAnaglyph, IdenticalViewsGiveGrey)
 
 TEST(RenderAnaglyph, WhiteOnlyInTheLeftViewBecomesRed)
 {
-    CVemoDoc doc;   // a cut-out without a right picture is absent from the right view
-    add(doc, "cut", {1, 1, 1, 1}, solid(8, 8, kWhite), 0, LayerKind::Region);
+    CVemoDoc doc;   // a pair whose right picture is black there
+    add(doc, "pair", {1, 1, 1, 1}, solid(8, 8, kWhite), 0, LayerKind::Pair)->rightImage = solid(8, 8, kBlack);
     QImage image = target(600, 900, 100);
     ASSERT_TRUE(RenderAnaglyph(doc, image));
     EXPECT_EQ(at(image, 150, 150), 0xFFFF0000u);

@@ -21,7 +21,7 @@ namespace render {
 using LayerWarp = std::function<QImage(const Layer& owner, const Layer& layer, int k, int n)>;
 
 // Every picture of viewpoint k of n, back to front, by the viewpoint rule
-// (frames/viewpoint.h): contoured layers warped by their contour (by warp,
+// (view/viewpoint.h): contoured layers warped by their contour (by warp,
 // or by the depth warp when it is empty), layers with a depth map warped by
 // it as well. Warped pictures are held by their placements. Throws
 // std::bad_alloc when the list itself cannot be made; a warp that runs out

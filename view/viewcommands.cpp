@@ -270,6 +270,12 @@ void CVemoView::onLocalPatch()
         say(this, "没有选定操作图层!");
         return;
     }
+    // An edge strip has only the picture its owner's edge is warped into;
+    // it is made anew from the owner and has nothing of its own to patch.
+    if (currentLayer->leftImage.isNull()) {
+        say(this, "该图层没有可修补的图像，请修补它的主图层！");
+        return;
+    }
     undo::Recorder step(*m_doc, QStringLiteral("局部修补"));
     if (!phototools::runLocalPatch(this, *m_doc, *currentLayer))
         return;

@@ -175,6 +175,21 @@ TEST_F(DemoView, LocalPatchCancelChangesNothing)
     EXPECT_EQ(doc.changed, 0);
 }
 
+// A layer with no left picture of its own (an edge strip) is refused with
+// a reason instead of the command doing nothing.
+TEST_F(DemoView, LocalPatchOnALayerWithoutItsOwnPictureSaysWhy)
+{
+    Layer* hills = layerNamed("近山");
+    hills->leftImage = QImage();
+    bool opened = false;
+    run(cmd::LocalPatch, hills, [&](QDialog&) { opened = true; });
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_TRUE(prompter.messages().front().contains(QStringLiteral("没有可修补的图像")));
+    EXPECT_EQ(doc.changed, 0);
+    EXPECT_FALSE(doc.undoStack()->canUndo());
+}
+
 // Patching a contoured sub-layer separates it again: its own pixels stay
 // and its right image is warped anew from them.
 TEST_F(DemoView, LocalPatchSeparatesAContouredLayerAgain)

@@ -171,13 +171,19 @@ Layer* importImage(CVemoDoc& doc, const QString& path, const std::function<bool(
     return layer;
 }
 
-bool attachRightImage(const QString& path, Layer& layer)
+bool attachRightImage(const QString& path, Layer& layer, QString* message)
 {
-    const QImage image = decodePhoto(path, nullptr);
-    if (image.isNull() || image.size() != layer.leftImage.size())
+    QString notice;
+    const QImage image = decodePhoto(path, &notice);
+    if (image.isNull() || image.size() != layer.leftImage.size()) {
+        if (message)
+            *message = image.isNull() ? notice : text(importText::kSizeMismatch);
         return false;
+    }
     layer.rightImage = image;
     layer.kind = LayerKind::Pair;
+    if (message)
+        *message = notice;
     return true;
 }
 
@@ -195,6 +201,7 @@ bool replaceImage(const QString& path, int which, Layer& layer, QString* message
         return false;
     }
     (which == -1 ? layer.leftImage : layer.rightImage) = image;
+    *message = error;
     return true;
 }
 
@@ -213,8 +220,10 @@ bool importFiles(CVemoDoc& doc, const QStringList& paths, const ImportQuestions&
                 QString error;
                 if (!admitted(doc, firstPhoto->leftImage.size(), &error))
                     tell(ask, error);
-                else if (!attachRightImage(path, *firstPhoto))
-                    tell(ask, text(importText::kSizeMismatch), text(importText::kPairTitle));
+                else if (!attachRightImage(path, *firstPhoto, &error))
+                    tell(ask, error, text(importText::kPairTitle));
+                else
+                    tell(ask, error);
                 return true;
             }
             QString error;

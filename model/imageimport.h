@@ -40,11 +40,16 @@ QString pairQuestionText(const QString& first, const QString& second);
 // colour profile could not be used comes in as sRGB, *error telling so.
 Layer* importImage(CVemoDoc& doc, const QString& path, const std::function<bool(const QString&)>& askSplit, QString* error);
 
-// The photo becomes the layer's right image when it has the left image's size.
-bool attachRightImage(const QString& path, Layer& layer);
+// The photo becomes the layer's right image when it has the left image's
+// size. False with *message saying why (unreadable, or not the left image's
+// size) when it does not; true with *message holding the notice of a colour
+// profile that could not be used, empty otherwise.
+bool attachRightImage(const QString& path, Layer& layer, QString* message = nullptr);
 
 // which: -1 left, 1 right. Sets the edited flag even when the sizes differ.
-// False with *message set when the image was not replaced.
+// False with *message set when the image was not replaced; true with
+// *message holding the notice of a colour profile that could not be used,
+// empty otherwise.
 bool replaceImage(const QString& path, int which, Layer& layer, QString* message);
 
 // What the import command does with the chosen files: templates, PSD files

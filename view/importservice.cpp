@@ -115,8 +115,12 @@ void importRight(CVemoView& view)
     if (paths.isEmpty())
         return;
     Layer& layer = *view.currentLayer;
-    if (!undo::record(*view.document(), QStringLiteral("导入右图"), [&] { return attachRightImage(paths.first(), layer); }))
-        prompter().message(&view, QString::fromUtf8(importText::kSizeMismatch), QString::fromUtf8(importText::kPairTitle));
+    QString message;
+    if (!undo::record(*view.document(), QStringLiteral("导入右图"),
+                      [&] { return attachRightImage(paths.first(), layer, &message); }))
+        prompter().message(&view, message, QString::fromUtf8(importText::kPairTitle));
+    else if (!message.isEmpty())
+        prompter().message(&view, message);
 }
 
 void replaceImage(CVemoView& view, bool left)
@@ -136,7 +140,10 @@ void replaceImage(CVemoView& view, bool left)
     QString message;
     Layer& layer = *view.currentLayer;
     const QString text = left ? QStringLiteral("替换左图") : QStringLiteral("替换右图");
-    if (!undo::record(*view.document(), text, [&] { return ::replaceImage(paths.first(), left ? -1 : 1, layer, &message); }))
+    undo::record(*view.document(), text, [&] { return ::replaceImage(paths.first(), left ? -1 : 1, layer, &message); });
+    // A refusal says why; a picture that came in says so only when its
+    // colour profile could not be used.
+    if (!message.isEmpty())
         prompter().message(&view, message);
     view.showLeft = left ? 1 : 0;
     view.Recompose();

@@ -135,6 +135,62 @@ TEST(ImportColour, EmbeddedProfilesAreConvertedToSrgbAndDamagedOnesSaid)
     }
 }
 
+// A picture that replaces a layer's image or becomes its right image tells
+// of a profile it could not use, as an imported one does; a right image that
+// cannot be read says so rather than blaming its size.
+TEST(ImportColour, ReplacedAndPairedPicturesSayWhatAnImportSays)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QImage source = lcmsref::colourfulPicture(120, 80);
+    const QByteArray jpeg = encodedUntagged(source, "jpg");
+    const QString plain = dir.filePath(QStringLiteral("plain.jpg"));
+    const QString damaged = dir.filePath(QStringLiteral("damaged.jpg"));
+    const QString unreadable = dir.filePath(QStringLiteral("unreadable.jpg"));
+    ASSERT_TRUE(lcmsref::writeBytes(plain, jpeg));
+    ASSERT_TRUE(lcmsref::writeBytes(damaged, jpegWithProfile(jpeg, lcmsref::wideGamutProfile(), 3, 2)));
+    ASSERT_TRUE(lcmsref::writeBytes(unreadable, jpeg.left(40)));
+    const auto isNotice = [](const QString& m) {
+        return m.contains(QStringLiteral("damaged.jpg")) && m.contains(QStringLiteral("sRGB"));
+    };
+
+    CVemoDoc doc;
+    QString message;
+    Layer* layer = importImage(doc, plain, {}, &message);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(message.isEmpty());
+
+    for (int which : {-1, 1}) {
+        SCOPED_TRACE(which);
+        message = QStringLiteral("stale");
+        EXPECT_TRUE(replaceImage(damaged, which, *layer, &message));
+        EXPECT_TRUE(isNotice(message)) << message.toStdString();
+        EXPECT_TRUE(replaceImage(plain, which, *layer, &message));
+        EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    }
+
+    Layer* single = importImage(doc, plain, {}, &message);
+    ASSERT_NE(single, nullptr);
+    EXPECT_FALSE(attachRightImage(unreadable, *single, &message));
+    EXPECT_TRUE(message.contains(QStringLiteral("unreadable.jpg"))) << message.toStdString();
+    EXPECT_TRUE(single->rightImage.isNull());
+    EXPECT_TRUE(attachRightImage(damaged, *single, &message));
+    EXPECT_TRUE(isNotice(message)) << message.toStdString();
+    EXPECT_FALSE(single->rightImage.isNull());
+
+    // Two photos taken as a pair by the import command.
+    CVemoDoc pairDoc;
+    QStringList told;
+    ImportQuestions ask;
+    ask.pair = [](const QString&, const QString&) { return true; };
+    ask.inform = [&](const QString& text, const QString&) { told << text; };
+    importFiles(pairDoc, {plain, damaged}, ask);
+    ASSERT_NE(pairDoc.firstLayer, nullptr);
+    EXPECT_FALSE(pairDoc.firstLayer->rightImage.isNull());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(isNotice(told.front())) << told.front().toStdString();
+}
+
 // A print shop's CMYK JPEG comes in through its CMYK profile, not through
 // the formula Qt's reader turns inks into RGB with.
 TEST(ImportColour, CmykJpegComesInThroughItsProfile)

@@ -1,7 +1,8 @@
 #pragma once
-// What the value and grating panels share: moving between their fields
-// with Tab and Enter, writing a field without disturbing the one being
-// typed in, and the message for a field that is not a number.
+// What windows with typed fields share (the value and grating panels, the
+// print and test-page dialogs): moving between fields with Tab and Enter,
+// writing a field without disturbing the one being typed in, and marking a
+// field whose value is refused with the reason.
 
 #include <QList>
 #include <QString>
